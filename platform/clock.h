@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Time as the client measures it.
+namespace platform {
+
+// Milliseconds on a steady 64-bit counter that only moves forward for the whole run; it
+// cannot wrap around in any practical run time.
+qint64 tickMs();
+
+// Sleeps about one millisecond.
+void sleepOneMs();
+
+// The local time of day in seconds since midnight, with the milliseconds as fraction.
+double secondsSinceMidnight();
+
+}  // namespace platform
