@@ -1,0 +1,184 @@
+#include "platform/httpclient.h"
+#include "support/stubcontent.h"
+#include "support/stubservice.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using platform::HttpError;
+using platform::HttpLimits;
+using platform::HttpRequest;
+using platform::HttpResult;
+
+Q_DECLARE_METATYPE(platform::HttpError)
+
+// The platform's HTTP exchange against the loopback stub service: what goes on the wire,
+// what comes back, and how each bound ends an exchange.
+class HttpClientTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sendsOnlyTheHeadersItShould();
+    void returnsStatusAndRawBodyOfAnyReply();
+    void endsFaultyExchanges_data();
+    void endsFaultyExchanges();
+    void aRefusedConnectionFails();
+    void followsRedirectsWithinBounds_data();
+    void followsRedirectsWithinBounds();
+    void eventsRunWhileItWaits();
+    void exchangesCanNestInsideEachOther();
+
+private:
+    HttpResult get(const QString& url, int timeoutMs = 400);
+    std::unique_ptr<StubContent> m_content;
+};
+
+void HttpClientTest::initTestCase() {
+    m_content = std::make_unique<StubContent>();
+    // 40 bytes when served: dripped at 100 ms a byte it outlasts a 1.6 s exchange bound.
+    m_content->put(QStringLiteral("list.txt"),
+                   QStringLiteral("[ok]服务器") + QString(30, QLatin1Char('x')));
+}
+
+HttpResult HttpClientTest::get(const QString& url, int timeoutMs) {
+    HttpRequest request;
+    request.method = "GET";
+    request.url = url.toUtf8();
+    request.body = "id=";
+    HttpLimits limits;
+    limits.phaseTimeoutMs = timeoutMs;
+    return platform::httpExchange(request, limits);
+}
+
+void HttpClientTest::sendsOnlyTheHeadersItShould() {
+    StubService stub({}, m_content->path());
+    QVERIFY(stub.isRunning());
+    HttpRequest request;
+    request.method = "POST";
+    request.url = (stub.baseUrl() + QStringLiteral("ip.asp")).toUtf8();
+    request.body = QByteArray("id=") +
+                   QByteArray(2 * 1024 * 1024, 'k');  // large enough for curl's 100-continue
+    request.headers.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+    const HttpResult result = platform::httpExchange(request, HttpLimits{});
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(result.status, 200L);
+
+    const StubRequest seen = stub.requests().first();
+    QCOMPARE(seen.body.size(), request.body.size());
+    QStringList names;
+    for (const auto& header : seen.headers) {
+        names << QString::fromLatin1(header.first).toLower();
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("content-length"), QStringLiteral("content-type"),
+                                 QStringLiteral("host"), QStringLiteral("user-agent")}));
+    QCOMPARE(seen.header("User-Agent"), platform::userAgent());
+}
+
+void HttpClientTest::returnsStatusAndRawBodyOfAnyReply() {
+    StubService stub({QStringLiteral("--fault"), QStringLiteral("list.txt=status:404")},
+                     m_content->path());
+    QVERIFY(stub.isRunning());
+    const HttpResult result = get(stub.baseUrl() + QStringLiteral("list.txt"));
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(result.status, 404L);
+    // The GBK bytes of the file, though the status is no success.
+    QCOMPARE(result.body, QByteArray("[ok]\xB7\xFE\xCE\xF1\xC6\xF7") + QByteArray(30, 'x'));
+}
+
+void HttpClientTest::endsFaultyExchanges_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<HttpError>("error");
+    QTest::newRow("hang: no progress") << QStringLiteral("hang") << HttpError::Timeout;
+    QTest::newRow("drip: the whole-exchange bound")
+        << QStringLiteral("drip:100") << HttpError::Timeout;
+    QTest::newRow("closed mid-reply") << QStringLiteral("close") << HttpError::Transfer;
+    QTest::newRow("oversized body") << QStringLiteral("oversize:17") << HttpError::TooLarge;
+}
+
+void HttpClientTest::endsFaultyExchanges() {
+    QFETCH(QString, fault);
+    QFETCH(HttpError, error);
+    StubService stub({QStringLiteral("--fault"), QStringLiteral("list.txt=") + fault},
+                     m_content->path());
+    QVERIFY(stub.isRunning());
+    const HttpResult result = get(stub.baseUrl() + QStringLiteral("list.txt"));
+    QCOMPARE(result.error, error);
+    QVERIFY(result.body.isEmpty());
+}
+
+void HttpClientTest::aRefusedConnectionFails() {
+    QString address;
+    {
+        StubService stub({}, m_content->path());
+        QVERIFY(stub.isRunning());
+        address = stub.baseUrl() + QStringLiteral("list.txt");
+    }  // the port is free again: nothing listens there any more
+    const HttpResult result = get(address);
+    QCOMPARE(result.error, HttpError::Transfer);
+}
+
+void HttpClientTest::followsRedirectsWithinBounds_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("followed");
+    QTest::addColumn<int>("requests");  // how many the service saw
+    QTest::newRow("to another resource")
+        << QStringLiteral("ip.asp=redirect:/m/gjc3/list.txt") << true << 2;
+    QTest::newRow("five in a row")
+        << QStringLiteral("ip.asp=redirect:/m/gjc3/ip.asp@5") << true << 6;
+    QTest::newRow("six in a row") << QStringLiteral("ip.asp=redirect:/m/gjc3/ip.asp@6") << false
+                                  << 6;
+    QTest::newRow("to a file") << QStringLiteral("ip.asp=redirect:file:///etc/passwd") << false
+                               << 1;
+    QTest::newRow("to ftp") << QStringLiteral("ip.asp=redirect:ftp://127.0.0.1/x") << false << 1;
+}
+
+void HttpClientTest::followsRedirectsWithinBounds() {
+    QFETCH(QString, fault);
+    QFETCH(bool, followed);
+    QFETCH(int, requests);
+    StubService stub({QStringLiteral("--fault"), fault}, m_content->path());
+    QVERIFY(stub.isRunning());
+    const HttpResult result = get(stub.baseUrl() + QStringLiteral("ip.asp"));
+    QCOMPARE(result.ok(), followed);
+    if (followed) {
+        QCOMPARE(result.status, 200L);
+        QVERIFY(!result.body.isEmpty());
+    }
+    QCOMPARE(stub.requests().size(), requests);
+}
+
+void HttpClientTest::eventsRunWhileItWaits() {
+    StubService stub({QStringLiteral("--fault"), QStringLiteral("list.txt=hang")},
+                     m_content->path());
+    QVERIFY(stub.isRunning());
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    const HttpResult result = get(stub.baseUrl() + QStringLiteral("list.txt"), 500);
+    QCOMPARE(result.error, HttpError::Timeout);
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+}
+
+// A handler that runs while one exchange is awaited may start another; both complete.
+void HttpClientTest::exchangesCanNestInsideEachOther() {
+    StubService slow({QStringLiteral("--fault"), QStringLiteral("list.txt=drip:50")},
+                     m_content->path());
+    StubService fast({}, m_content->path());
+    QVERIFY(slow.isRunning() && fast.isRunning());
+    HttpResult inner;
+    QTimer::singleShot(20, [&] { inner = get(fast.baseUrl() + QStringLiteral("list.txt"), 2000); });
+    const HttpResult outer = get(slow.baseUrl() + QStringLiteral("list.txt"), 2000);
+    QVERIFY2(outer.ok(), qPrintable(outer.detail));
+    QVERIFY2(inner.ok(), qPrintable(inner.detail));
+    QCOMPARE(outer.body, inner.body);
+}
+
+QTEST_MAIN(HttpClientTest)
+#include "httpclient_test.moc"

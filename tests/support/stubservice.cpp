@@ -1,0 +1,180 @@
+#include "stubservice.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QtDebug>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 10000;
+constexpr int kStopTimeoutMs = 5000;
+
+// The log writes raw bytes as Latin-1 characters; this turns them back into the bytes.
+QByteArray latin1Bytes(const QJsonValue& value) {
+    return value.toString().toLatin1();
+}
+
+StubRequest parseLogLine(const QJsonObject& object) {
+    StubRequest request;
+    request.port = object.value(QLatin1String("port")).toInt();
+    request.method = object.value(QLatin1String("method")).toString();
+    request.path = object.value(QLatin1String("path")).toString();
+    request.target = object.value(QLatin1String("target")).toString();
+    for (const QJsonValue& pair : object.value(QLatin1String("headers")).toArray()) {
+        const QJsonArray nameAndValue = pair.toArray();
+        request.headers.append({latin1Bytes(nameAndValue.at(0)), latin1Bytes(nameAndValue.at(1))});
+    }
+    request.body = latin1Bytes(object.value(QLatin1String("body")));
+    request.hasDecoded = object.contains(QLatin1String("decoded"));
+    request.decoded = object.value(QLatin1String("decoded")).toString();
+    return request;
+}
+
+}  // namespace
+
+QByteArray StubRequest::header(const QByteArray& name) const {
+    for (const auto& [headerName, value] : headers) {
+        if (headerName.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool StubRequest::hasHeader(const QByteArray& name) const {
+    for (const auto& pair : headers) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+StubService::StubService(const QStringList& extraArgs, const QString& contentDir, int ports) {
+    if (!m_logDir.isValid()) {
+        m_error = QStringLiteral("cannot create a temporary folder for the request log");
+        return;
+    }
+    const int baseAt = extraArgs.indexOf(QLatin1String("--base"));
+    if (baseAt >= 0 && baseAt + 1 < extraArgs.size()) {
+        m_base = extraArgs.at(baseAt + 1);
+    }
+
+    QStringList arguments{QStringLiteral("--content"), contentDir, QStringLiteral("--log"),
+                          logPath()};
+    for (int i = 0; i < ports; ++i) {
+        arguments << QStringLiteral("--port") << QStringLiteral("0");
+    }
+    arguments << extraArgs;
+
+    // Error lines come through the same channel, so a failed start can say why.
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(programPath(), arguments);
+    if (!m_process.waitForStarted(kStartTimeoutMs)) {
+        m_error = QStringLiteral("cannot start %1: %2").arg(programPath(), m_process.errorString());
+        return;
+    }
+    m_started = true;
+
+    QString output;
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    while (m_ports.size() < ports && !deadline.hasExpired()) {
+        if (!m_process.canReadLine()) {
+            if (m_process.state() != QProcess::Running) {
+                break;
+            }
+            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            continue;
+        }
+        const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        bool ok = false;
+        const uint port = line.startsWith(QLatin1String("port ")) ? line.mid(5).toUInt(&ok) : 0;
+        if (ok && port > 0 && port <= 0xFFFF) {
+            m_ports.append(quint16(port));
+        } else {
+            output += line + QLatin1Char('\n');
+        }
+    }
+    if (m_ports.size() < ports) {
+        output += QString::fromLocal8Bit(m_process.readAll());
+        m_error = QStringLiteral("the stub service reported %1 of %2 ports: %3")
+                      .arg(m_ports.size())
+                      .arg(ports)
+                      .arg(output.trimmed());
+        m_ports.clear();
+        stop();
+    }
+}
+
+StubService::~StubService() {
+    stop();
+}
+
+bool StubService::isRunning() const {
+    return !m_ports.isEmpty() && m_process.state() == QProcess::Running;
+}
+
+quint16 StubService::port(int i) const {
+    return i >= 0 && i < m_ports.size() ? m_ports.at(i) : 0;
+}
+
+QString StubService::baseUrl(int i) const {
+    if (port(i) == 0) {
+        return {};
+    }
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port(i)).arg(m_base);
+}
+
+QString StubService::logPath() const {
+    return m_logDir.filePath(QStringLiteral("requests.log"));
+}
+
+QList<StubRequest> StubService::requests() const {
+    QList<StubRequest> requests;
+    QFile file(logPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return requests;
+    }
+    const QByteArray all = file.readAll();
+    qsizetype start = 0;
+    // Only complete lines: the stub may be half-way through writing the last one.
+    for (qsizetype end = all.indexOf('\n'); end >= 0; end = all.indexOf('\n', start)) {
+        const QByteArray line = all.mid(start, end - start);
+        start = end + 1;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            qWarning("StubService: unreadable log line: %s", line.constData());
+            continue;
+        }
+        requests.append(parseLogLine(document.object()));
+    }
+    return requests;
+}
+
+int StubService::stop() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(kStopTimeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished(kStopTimeoutMs);
+            m_killed = true;
+        }
+    }
+    if (!m_started || m_killed || m_process.exitStatus() != QProcess::NormalExit) {
+        return -1;
+    }
+    return m_process.exitCode();
+}
+
+QString StubService::demoContentDir() {
+    return QStringLiteral(KC_STUB_DEMO_DIR);
+}
+
+QString StubService::programPath() {
+    return QStringLiteral(KC_STUB_SERVICE_PATH);
+}

@@ -1,0 +1,181 @@
+#include "stuboptions.h"
+
+#include "textcodec.h"
+
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+
+const char* const kStubUsage =
+    "usage: keyword-stub-service --content DIR [--base /m/gjc3/] [--port N]... [--log FILE]\n"
+    "                            [--code-page GBK] [--fault RESOURCE=MODE[@N]]...\n"
+    "modes: status:CODE  empty  file:PATH  redirect:URL  hang  close  drip[:MS]  oversize[:MIB]\n";
+
+namespace {
+
+// Whole-string decimal conversion; partial numbers such as "12x" are refused.
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value) {
+    if (text.empty()) {
+        return false;
+    }
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::optional<Fault> parseFaultMode(const std::string& text) {
+    Fault fault;
+    std::string mode = text;
+
+    // "@N" is taken from the end only, so a fault file path may hold an '@' of its own as
+    // long as no bare number follows its last one.
+    const auto at = mode.rfind('@');
+    if (at != std::string::npos) {
+        long long limit = 0;
+        if (parseNumber(std::string_view(mode).substr(at + 1), limit) && limit >= 0) {
+            fault.limit = limit;
+            mode.erase(at);
+        } else if (mode.compare(0, 5, "file:") != 0 && mode.compare(0, 9, "redirect:") != 0) {
+            return std::nullopt;
+        }
+    }
+
+    const auto colon = mode.find(':');
+    const std::string name = mode.substr(0, colon);
+    const bool hasArgument = colon != std::string::npos;
+    const std::string argument = hasArgument ? mode.substr(colon + 1) : std::string();
+
+    if (name == "status") {
+        if (!hasArgument || !parseNumber(argument, fault.status) || fault.status < 100 ||
+            fault.status > 599) {
+            return std::nullopt;
+        }
+        fault.mode = Fault::Mode::Status;
+    } else if (name == "empty" && !hasArgument) {
+        fault.mode = Fault::Mode::Empty;
+    } else if (name == "file") {
+        if (argument.empty()) {
+            return std::nullopt;
+        }
+        fault.mode = Fault::Mode::File;
+        fault.filePath = argument;
+    } else if (name == "redirect") {
+        if (argument.empty()) {
+            return std::nullopt;
+        }
+        fault.mode = Fault::Mode::Redirect;
+        fault.location = argument;
+    } else if (name == "hang" && !hasArgument) {
+        fault.mode = Fault::Mode::Hang;
+    } else if (name == "close" && !hasArgument) {
+        fault.mode = Fault::Mode::Close;
+    } else if (name == "drip") {
+        if (hasArgument && (!parseNumber(argument, fault.dripMillis) || fault.dripMillis < 0)) {
+            return std::nullopt;
+        }
+        fault.mode = Fault::Mode::Drip;
+    } else if (name == "oversize") {
+        if (hasArgument && (!parseNumber(argument, fault.mebibytes) || fault.mebibytes == 0)) {
+            return std::nullopt;
+        }
+        fault.mode = Fault::Mode::Oversize;
+    } else {
+        return std::nullopt;
+    }
+    return fault;
+}
+
+std::optional<StubOptions> parseStubOptions(int argc, char** argv, std::string& error) {
+    StubOptions options;
+    bool contentGiven = false;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        std::string value;
+        bool hasValue = false;
+        // Both "--port 5" and "--port=5" are accepted.
+        if (const auto eq = option.find('=');
+            option.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = option.substr(eq + 1);
+            option.erase(eq);
+            hasValue = true;
+        }
+        if (option == "--help" || option == "-h") {
+            options.helpWanted = true;
+            continue;
+        }
+        const bool known = option == "--content" || option == "--base" || option == "--port" ||
+                           option == "--log" || option == "--code-page" || option == "--fault";
+        if (!known) {
+            error = "unknown option: " + option;
+            return std::nullopt;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                error = option + " needs a value";
+                return std::nullopt;
+            }
+            value = argv[++i];
+        }
+
+        if (option == "--content") {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(value, ec)) {
+                error = "--content: not a folder: " + value;
+                return std::nullopt;
+            }
+            options.contentDir = value;
+            contentGiven = true;
+        } else if (option == "--base") {
+            if (value.empty() || value.front() != '/' || value.back() != '/') {
+                error = "--base must start and end with '/': " + value;
+                return std::nullopt;
+            }
+            options.base = value;
+        } else if (option == "--port") {
+            int port = 0;
+            if (!parseNumber(value, port) || port < 0 || port > 65535) {
+                error = "--port: not a port number: " + value;
+                return std::nullopt;
+            }
+            options.ports.push_back(port);
+        } else if (option == "--log") {
+            if (value.empty()) {
+                error = "--log needs a file name";
+                return std::nullopt;
+            }
+            options.logPath = value;
+        } else if (option == "--code-page") {
+            if (!CodePage::isKnown(value)) {
+                error = "--code-page: iconv does not know " + value;
+                return std::nullopt;
+            }
+            options.codePage = value;
+        } else if (option == "--fault") {
+            const auto eq = value.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                error = "--fault wants RESOURCE=MODE[@N]: " + value;
+                return std::nullopt;
+            }
+            const std::string resource = value.substr(0, eq);
+            auto fault = parseFaultMode(value.substr(eq + 1));
+            if (!fault) {
+                error = "--fault: bad mode: " + value;
+                return std::nullopt;
+            }
+            if (!options.faults.emplace(resource, *fault).second) {
+                error = "--fault: more than one fault for " + resource;
+                return std::nullopt;
+            }
+        }
+    }
+
+    if (!contentGiven && !options.helpWanted) {
+        error = "--content DIR is required";
+        return std::nullopt;
+    }
+    return options;
+}
