@@ -20,17 +20,17 @@ int main(int argc, char** argv) {
     }
     const client::CommandLine command = client::parseCommandLine(arguments);
     switch (command.action) {
-    case client::CommandLine::Action::Help:
-        print(stdout, client::helpText());
-        return 0;
-    case client::CommandLine::Action::Version:
-        print(stdout, client::versionText());
-        return 0;
-    case client::CommandLine::Action::Error:
-        print(stderr, QStringLiteral("keyword-client: %1\n").arg(command.error));
-        return 2;
-    case client::CommandLine::Action::Run:
-        break;
+        case client::CommandLine::Action::Help:
+            print(stdout, client::helpText());
+            return 0;
+        case client::CommandLine::Action::Version:
+            print(stdout, client::versionText());
+            return 0;
+        case client::CommandLine::Action::Error:
+            print(stderr, QStringLiteral("keyword-client: %1\n").arg(command.error));
+            return 2;
+        case client::CommandLine::Action::Run:
+            break;
     }
     const client::DeploymentLoad load = client::loadDeployment(command.deploymentFile);
     if (!load.deployment) {
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
 
     // The main window is not part of this build yet: the client stops once its
     // deployment has been checked.
-    print(stderr, QStringLiteral("keyword-client: deployment checked; this build has no main window yet\n"));
+    print(stderr, QStringLiteral(
+                      "keyword-client: deployment checked; this build has no main window yet\n"));
     return 0;
 }

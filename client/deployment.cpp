@@ -13,7 +13,9 @@
 namespace client {
 namespace {
 
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
 
 QString badValue(const QString& key, const QString& value, const QString& reason) {
     return QStringLiteral("key %1 has the value %2: %3").arg(quoted(key), quoted(value), reason);
@@ -58,7 +60,8 @@ const std::vector<Key>& keys() {
          [](const Deployment& d) {
              return isPlainName(d.settingsAppName)
                         ? QString()
-                        : QStringLiteral("must be a non-empty name without \"/\", \"\\\" or \"..\"");
+                        : QStringLiteral(
+                              "must be a non-empty name without \"/\", \"\\\" or \"..\"");
          }},
         {"support_qq_number", [](Deployment& d, const QString& v) { d.supportQqNumber = v; },
          [](const Deployment& d) { return d.supportQqNumber; },
@@ -69,8 +72,9 @@ const std::vector<Key>& keys() {
         {"code_page", [](Deployment& d, const QString& v) { d.codePage = v.toUtf8(); },
          [](const Deployment& d) { return QString::fromUtf8(d.codePage); },
          [](const Deployment& d) {
-             return AnsiCodec::isSupported(d.codePage) ? QString()
-                                                       : QStringLiteral("not a code page that iconv knows");
+             return AnsiCodec::isSupported(d.codePage)
+                        ? QString()
+                        : QStringLiteral("not a code page that iconv knows");
          }},
         {"http_timeout_ms",
          [](Deployment& d, const QString& v) {
@@ -90,7 +94,8 @@ const std::vector<Key>& keys() {
 }
 
 QString unquoted(const QString& value) {
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) {
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+        value.endsWith(QLatin1Char('"'))) {
         return value.mid(1, value.size() - 2);
     }
     return value;
@@ -100,7 +105,8 @@ QString unquoted(const QString& value) {
 QString applyFile(const QString& path, Deployment& deployment) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("cannot read deployment file %1: %2").arg(quoted(path), file.errorString());
+        return QStringLiteral("cannot read deployment file %1: %2")
+            .arg(quoted(path), file.errorString());
     }
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF))) {
@@ -113,13 +119,15 @@ QString applyFile(const QString& path, Deployment& deployment) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         const QString at = where.arg(quoted(path)).arg(i + 1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#'))) {
             continue;
         }
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             group = line.mid(1, line.size() - 2).trimmed();
             if (group != QLatin1String("deployment")) {
-                return at + QStringLiteral("unknown group %1 (only [deployment] is read)").arg(quoted(line));
+                return at + QStringLiteral("unknown group %1 (only [deployment] is read)")
+                                .arg(quoted(line));
             }
             continue;
         }
@@ -130,12 +138,14 @@ QString applyFile(const QString& path, Deployment& deployment) {
         const QString key = line.left(equals).trimmed();
         const QString value = unquoted(line.mid(equals + 1).trimmed());
         if (group.isEmpty()) {
-            return at + QStringLiteral("key %1 stands outside the group [deployment]").arg(quoted(key));
+            return at +
+                   QStringLiteral("key %1 stands outside the group [deployment]").arg(quoted(key));
         }
         const auto found = std::find_if(keys().begin(), keys().end(),
                                         [&](const Key& k) { return key == QLatin1String(k.name); });
         if (found == keys().end()) {
-            return at + QStringLiteral("unknown key %1 with the value %2").arg(quoted(key), quoted(value));
+            return at + QStringLiteral("unknown key %1 with the value %2")
+                            .arg(quoted(key), quoted(value));
         }
         if (!seen.insert(key).second) {
             return at + QStringLiteral("key %1 is given twice").arg(quoted(key));

@@ -19,13 +19,13 @@
 namespace client {
 
 struct Deployment {
-    QString serverAUrl;        // server_a_url: base address, tried first
-    QString serverBUrl;        // server_b_url: base address, tried when A fails
-    QString settingsAppName;   // settings_app_name: the per-user store's application name
-    QString supportQqNumber;   // support_qq_number: shown on the support link button
-    QString appTitle;          // app_title: the title of untitled message boxes
-    QByteArray codePage;       // code_page: the ANSI code page of the service's text
-    int httpTimeoutMs = 0;     // http_timeout_ms: each phase of an HTTP exchange
+    QString serverAUrl;       // server_a_url: base address, tried first
+    QString serverBUrl;       // server_b_url: base address, tried when A fails
+    QString settingsAppName;  // settings_app_name: the per-user store's application name
+    QString supportQqNumber;  // support_qq_number: shown on the support link button
+    QString appTitle;         // app_title: the title of untitled message boxes
+    QByteArray codePage;      // code_page: the ANSI code page of the service's text
+    int httpTimeoutMs = 0;    // http_timeout_ms: each phase of an HTTP exchange
 
     // The values this build was configured with.
     static Deployment buildDefaults();

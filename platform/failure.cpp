@@ -5,10 +5,24 @@
 Failure::Failure(qint32 number, QString description)
     : m_number(number), m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
 
-Failure Failure::invalidArgument() { return {5, QStringLiteral("无效的过程调用或参数")}; }
-Failure Failure::overflow() { return {6, QStringLiteral("溢出")}; }
-Failure Failure::subscriptOutOfRange() { return {9, QStringLiteral("下标越界")}; }
-Failure Failure::typeMismatch() { return {13, QStringLiteral("类型不匹配")}; }
-Failure Failure::invalidPropertyValue() { return {380, QStringLiteral("无效的属性值")}; }
-Failure Failure::propertyNotSupported() { return {438, QStringLiteral("对象不支持该属性或方法")}; }
-Failure Failure::clipboardBusy() { return {521, QStringLiteral("不能打开剪贴板")}; }
+Failure Failure::invalidArgument() {
+    return {5, QStringLiteral("无效的过程调用或参数")};
+}
+Failure Failure::overflow() {
+    return {6, QStringLiteral("溢出")};
+}
+Failure Failure::subscriptOutOfRange() {
+    return {9, QStringLiteral("下标越界")};
+}
+Failure Failure::typeMismatch() {
+    return {13, QStringLiteral("类型不匹配")};
+}
+Failure Failure::invalidPropertyValue() {
+    return {380, QStringLiteral("无效的属性值")};
+}
+Failure Failure::propertyNotSupported() {
+    return {438, QStringLiteral("对象不支持该属性或方法")};
+}
+Failure Failure::clipboardBusy() {
+    return {521, QStringLiteral("不能打开剪贴板")};
+}

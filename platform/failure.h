@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include <exception>
 #include <QByteArray>
+#include <exception>
 
 // The one failure type of keyword-client: a number and a Chinese description.
 //

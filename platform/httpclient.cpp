@@ -96,7 +96,8 @@ private:
 HttpResult Exchange::run() {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() != app->thread()) {
-        return {HttpError::Setup, 0, {}, QStringLiteral("no application event loop on this thread")};
+        return {
+            HttpError::Setup, 0, {}, QStringLiteral("no application event loop on this thread")};
     }
     ensureCurlInitialised();
     m_multi.reset(curl_multi_init());
@@ -193,7 +194,8 @@ bool Exchange::configure(CURL* easy, curl_slist** headers) {
         }
     };
     for (const auto& [name, value] : m_request.headers) {
-        callerSetsContentType = callerSetsContentType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        callerSetsContentType =
+            callerSetsContentType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
         append(name + ": " + value);
     }
     // "Name:" with no value removes a header that curl would add of its own.
@@ -260,8 +262,8 @@ void Exchange::armWatchdog() {
     }
     if (now >= phaseDeadline) {
         static const char* const names[] = {"name resolution", "connection", "no progress"};
-        finish(HttpError::Timeout, QStringLiteral("time-out: %1").arg(QLatin1String(
-                                                      names[static_cast<int>(m_phase)])));
+        finish(HttpError::Timeout,
+               QStringLiteral("time-out: %1").arg(QLatin1String(names[static_cast<int>(m_phase)])));
         return;
     }
     m_watchdog->start(static_cast<int>(std::min(wholeDeadline, phaseDeadline) - now));
@@ -324,7 +326,8 @@ size_t Exchange::onWrite(char* data, size_t size, size_t count, void* self) {
     auto* exchange = static_cast<Exchange*>(self);
     const size_t bytes = size * count;
     QByteArray& body = exchange->m_result.body;
-    if (static_cast<qint64>(body.size()) + static_cast<qint64>(bytes) > exchange->m_limits.maxBodyBytes) {
+    if (static_cast<qint64>(body.size()) + static_cast<qint64>(bytes) >
+        exchange->m_limits.maxBodyBytes) {
         exchange->m_tooLarge = true;
         return 0;  // makes curl end the transfer with a write error
     }
@@ -369,6 +372,8 @@ HttpResult httpExchange(const HttpRequest& request, const HttpLimits& limits) {
     return exchange.run();
 }
 
-QByteArray userAgent() { return QByteArrayLiteral("keyword-client/" KC_VERSION); }
+QByteArray userAgent() {
+    return QByteArrayLiteral("keyword-client/" KC_VERSION);
+}
 
 }  // namespace platform

@@ -52,9 +52,9 @@ enum class HttpError {
 
 struct HttpResult {
     HttpError error = HttpError::None;
-    long status = 0;   // the final reply's status code, when error is None
-    QByteArray body;   // the final reply's body, when error is None
-    QString detail;    // what went wrong, for diagnostics
+    long status = 0;  // the final reply's status code, when error is None
+    QByteArray body;  // the final reply's body, when error is None
+    QString detail;   // what went wrong, for diagnostics
     bool ok() const { return error == HttpError::None; }
 };
 

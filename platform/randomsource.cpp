@@ -14,7 +14,9 @@ std::mt19937& generator() {
 
 }  // namespace
 
-void seedRandom(float seed) { generator().seed(std::bit_cast<std::uint32_t>(seed)); }
+void seedRandom(float seed) {
+    generator().seed(std::bit_cast<std::uint32_t>(seed));
+}
 
 float nextRandom() {
     // 24 random bits scaled by 2^-24 are exact in single precision and stay below 1,

@@ -30,8 +30,12 @@ void installRuntime(const RuntimeOptions& options) {
     state.codec = std::move(codec);
 }
 
-const RuntimeOptions& runtime() { return installed().options; }
+const RuntimeOptions& runtime() {
+    return installed().options;
+}
 
-const AnsiCodec& ansiCodec() { return *installed().codec; }
+const AnsiCodec& ansiCodec() {
+    return *installed().codec;
+}
 
 }  // namespace platform

@@ -19,7 +19,7 @@ OpenOutcome openWebAddress(const QString& address) {
         return OpenOutcome::Declined;
     }
     return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode)) ? OpenOutcome::Requested
-                                                                       : OpenOutcome::RequestFailed;
+                                                                      : OpenOutcome::RequestFailed;
 }
 
 }  // namespace platform

@@ -35,10 +35,13 @@ public:
     // other units up to 0xFE become "%XX", units from 0xFF up "%uXXXX" (upper-case hex).
     QString Escape(QString Text);
 
-    void set_check_val(QString ctl_name, qint16 ctl_index_1, qint16 ctl_index_2, quint8 ctl_index_val);
-    void set_button_color(QString ctl_name, qint16 ctl_index_ks, qint16 ctl_index_js, Colour ctl_yanse);
+    void set_check_val(QString ctl_name, qint16 ctl_index_1, qint16 ctl_index_2,
+                       quint8 ctl_index_val);
+    void set_button_color(QString ctl_name, qint16 ctl_index_ks, qint16 ctl_index_js,
+                          Colour ctl_yanse);
     void SetButtonColor_diandong(QPushButton& Button, quint8 bz, Colour color_1, Colour color_2);
-    void set_Button_ys_duo_1(QString ctl_name, QString str_one, Colour ys_one, QString str_all, Colour ys_all);
+    void set_Button_ys_duo_1(QString ctl_name, QString str_one, Colour ys_one, QString str_all,
+                             Colour ys_all);
     QString only_str(QString yuan_str, QString mubiao_str);
     QString get_zt_f_ng(QString mystr);
     void data_cp(QString mysj);
@@ -67,7 +70,8 @@ public:
 
     QString dd2345x_zhantie(QString data_sj, quint8 data_moshi, quint8& hang_cd);
     void list_add_news(QListWidget& list, QString str, qint32 cd);
-    void pic_line(PictureBox& Pic, float x1, float y1, float x2, float y2, float line_dx, Colour ys);
+    void pic_line(PictureBox& Pic, float x1, float y1, float x2, float y2, float line_dx,
+                  Colour ys);
     void pic_wrid(PictureBox& Pic, float x, float y, QString str, float dx, Colour ys);
     void pic_yuan(PictureBox& Pic, float x, float y, float r, Colour ys_nei, Colour ys_wai);
     void pic_fangkuai(PictureBox& Pic, float x1, float y1, float x2, float y2, Colour ys);

@@ -17,11 +17,18 @@ bool passesUnescaped(char16_t unit) {
         return true;
     }
     switch (unit) {
-    case u'-': case u'_': case u'.': case u'!': case u'~':
-    case u'*': case u'\'': case u'(': case u')':
-        return true;
-    default:
-        return false;
+        case u'-':
+        case u'_':
+        case u'.':
+        case u'!':
+        case u'~':
+        case u'*':
+        case u'\'':
+        case u'(':
+        case u')':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -34,7 +41,8 @@ QString mycode::XMLHttpRequest(QString XmlHttpMode, QString XmlHttpURL, QString 
             request.method = "GET";
         } else {
             request.method = "POST";
-            request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+            request.headers.append(qMakePair(QByteArray("Content-Type"),
+                                             QByteArray("application/x-www-form-urlencoded")));
         }
         request.url = XmlHttpURL.toUtf8();
         request.body = "id=" + Escape(XmlHttpData).toLatin1();
@@ -63,9 +71,12 @@ QString mycode::Escape(QString Text) {
             const char16_t form[] = {u'%', char16_t(kHex[unit >> 4]), char16_t(kHex[unit & 0xF])};
             escaped.append(reinterpret_cast<const QChar*>(form), 3);
         } else {
-            const char16_t form[] = {u'%', u'u', char16_t(kHex[unit >> 12]),
+            const char16_t form[] = {u'%',
+                                     u'u',
+                                     char16_t(kHex[unit >> 12]),
                                      char16_t(kHex[(unit >> 8) & 0xF]),
-                                     char16_t(kHex[(unit >> 4) & 0xF]), char16_t(kHex[unit & 0xF])};
+                                     char16_t(kHex[(unit >> 4) & 0xF]),
+                                     char16_t(kHex[unit & 0xF])};
             escaped.append(reinterpret_cast<const QChar*>(form), 6);
         }
     }

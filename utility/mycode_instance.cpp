@@ -16,4 +16,6 @@ mycode& mycode_instance() {
     return *shared;
 }
 
-bool mycode_instance_present() { return shared != nullptr; }
+bool mycode_instance_present() {
+    return shared != nullptr;
+}

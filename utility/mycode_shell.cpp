@@ -23,7 +23,8 @@ void mycode::op_url(QString url) {
         requestFailed = true;
     }
     if (requestFailed) {
-        platform::showMessageBox(QStringLiteral("出现错误，未能打开下载页面"), QStringLiteral("提示"));
+        platform::showMessageBox(QStringLiteral("出现错误，未能打开下载页面"),
+                                 QStringLiteral("提示"));
     }
 }
 
