@@ -1,6 +1,7 @@
 #include "platform/httpclient.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
+#include "support/tickcounter.h"
 
 #include <QTest>
 #include <QTimer>
@@ -156,14 +157,10 @@ void HttpClientTest::eventsRunWhileItWaits() {
     StubService stub({QStringLiteral("--fault"), QStringLiteral("list.txt=hang")},
                      m_content->path());
     QVERIFY(stub.isRunning());
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(20);
-    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start();
+    const TickCounter counter;
     const HttpResult result = get(stub.baseUrl() + QStringLiteral("list.txt"), 500);
     QCOMPARE(result.error, HttpError::Timeout);
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(counter.ticks() >= 10, qPrintable(QString::number(counter.ticks())));
 }
 
 // A handler that runs while one exchange is awaited may start another; both complete.

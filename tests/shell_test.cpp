@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "support/modalwatcher.h"
+#include "support/tickcounter.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 
@@ -99,16 +100,12 @@ void ShellTest::reportsARequestThatCannotBeMade() {
 }
 
 void ShellTest::waitsWhileEventsRun() {
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(20);
-    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start();
+    const TickCounter counter;
     const qint64 start = platform::tickMs();
     mycode_instance().yanshi(0.5);
     const qint64 waited = platform::tickMs() - start;
     QVERIFY2(waited >= 500, qPrintable(QString::number(waited)));
-    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY2(counter.ticks() >= 5, qPrintable(QString::number(counter.ticks())));
 }
 
 void ShellTest::clickDuringTheWaitIsHandled() {

@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
+#include "support/tickcounter.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 
@@ -137,15 +138,11 @@ void XmlHttpRequestTest::aHangingServerTimesOutWhileTheWindowRuns() {
     StubService stub({QStringLiteral("--fault"), QStringLiteral("tijiao.asp=hang")},
                      m_content->path());
     QVERIFY(stub.isRunning());
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(20);
-    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start();
+    const TickCounter counter;
     const QString reply = mycode_instance().XMLHttpRequest(
         QStringLiteral("POST"), stub.baseUrl() + QStringLiteral("tijiao.asp"), QStringLiteral("x"));
     QCOMPARE(reply, QString());
-    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY2(counter.ticks() >= 5, qPrintable(QString::number(counter.ticks())));
     QCOMPARE(stub.requests().size(), 1);
 }
 
