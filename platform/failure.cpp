@@ -20,6 +20,12 @@ Failure Failure::typeMismatch() {
 Failure Failure::invalidPropertyValue() {
     return {380, QStringLiteral("无效的属性值")};
 }
+Failure Failure::noSuchElement() {
+    return {340, QStringLiteral("控件数组元素不存在")};
+}
+Failure Failure::notAnArray() {
+    return {343, QStringLiteral("对象不是一个数组")};
+}
 Failure Failure::propertyNotSupported() {
     return {438, QStringLiteral("对象不支持该属性或方法")};
 }

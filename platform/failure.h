@@ -28,6 +28,8 @@ public:
     static Failure subscriptOutOfRange();   // 9: an index outside an array or control array
     static Failure typeMismatch();          // 13: a value of the wrong kind
     static Failure invalidPropertyValue();  // 380: a value that a control refuses
+    static Failure noSuchElement();         // 340: a control array has no element of that index
+    static Failure notAnArray();            // 343: a single control asked for its index
     static Failure propertyNotSupported();  // 438: a property or method that an object lacks
     static Failure clipboardBusy();         // 521: the clipboard is held by another program
 
