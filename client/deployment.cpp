@@ -49,30 +49,30 @@ struct Key {
 
 const std::vector<Key>& keys() {
     static const std::vector<Key> table = {
-        {"server_a_url", [](Deployment& d, const QString& v) { d.serverAUrl = v; },
-         [](const Deployment& d) { return d.serverAUrl; },
-         [](const Deployment& d) { return isServerBase(d.serverAUrl) ? QString() : kServerRule; }},
-        {"server_b_url", [](Deployment& d, const QString& v) { d.serverBUrl = v; },
-         [](const Deployment& d) { return d.serverBUrl; },
-         [](const Deployment& d) { return isServerBase(d.serverBUrl) ? QString() : kServerRule; }},
-        {"settings_app_name", [](Deployment& d, const QString& v) { d.settingsAppName = v; },
-         [](const Deployment& d) { return d.settingsAppName; },
+        {"server_a_url", [](Deployment& d, const QString& v) { d.server_a_url = v; },
+         [](const Deployment& d) { return d.server_a_url; },
+         [](const Deployment& d) { return isServerBase(d.server_a_url) ? QString() : kServerRule; }},
+        {"server_b_url", [](Deployment& d, const QString& v) { d.server_b_url = v; },
+         [](const Deployment& d) { return d.server_b_url; },
+         [](const Deployment& d) { return isServerBase(d.server_b_url) ? QString() : kServerRule; }},
+        {"settings_app_name", [](Deployment& d, const QString& v) { d.settings_app_name = v; },
+         [](const Deployment& d) { return d.settings_app_name; },
          [](const Deployment& d) {
-             return isPlainName(d.settingsAppName)
+             return isPlainName(d.settings_app_name)
                         ? QString()
                         : QStringLiteral(
                               "must be a non-empty name without \"/\", \"\\\" or \"..\"");
          }},
-        {"support_qq_number", [](Deployment& d, const QString& v) { d.supportQqNumber = v; },
-         [](const Deployment& d) { return d.supportQqNumber; },
+        {"support_qq_number", [](Deployment& d, const QString& v) { d.support_qq_number = v; },
+         [](const Deployment& d) { return d.support_qq_number; },
          [](const Deployment&) { return QString(); }},
-        {"app_title", [](Deployment& d, const QString& v) { d.appTitle = v; },
-         [](const Deployment& d) { return d.appTitle; },
+        {"app_title", [](Deployment& d, const QString& v) { d.app_title = v; },
+         [](const Deployment& d) { return d.app_title; },
          [](const Deployment&) { return QString(); }},
-        {"code_page", [](Deployment& d, const QString& v) { d.codePage = v.toUtf8(); },
-         [](const Deployment& d) { return QString::fromUtf8(d.codePage); },
+        {"code_page", [](Deployment& d, const QString& v) { d.code_page = v.toUtf8(); },
+         [](const Deployment& d) { return QString::fromUtf8(d.code_page); },
          [](const Deployment& d) {
-             return AnsiCodec::isSupported(d.codePage)
+             return AnsiCodec::isSupported(d.code_page)
                         ? QString()
                         : QStringLiteral("not a code page that iconv knows");
          }},
@@ -80,11 +80,11 @@ const std::vector<Key>& keys() {
          [](Deployment& d, const QString& v) {
              bool ok = false;
              const qlonglong ms = v.toLongLong(&ok, 10);
-             d.httpTimeoutMs = ok && ms > 0 && ms <= kMaxHttpTimeoutMs ? int(ms) : 0;
+             d.http_timeout_ms = ok && ms > 0 && ms <= kMaxHttpTimeoutMs ? int(ms) : 0;
          },
-         [](const Deployment& d) { return QString::number(d.httpTimeoutMs); },
+         [](const Deployment& d) { return QString::number(d.http_timeout_ms); },
          [](const Deployment& d) {
-             return d.httpTimeoutMs > 0 && d.httpTimeoutMs <= kMaxHttpTimeoutMs
+             return d.http_timeout_ms > 0 && d.http_timeout_ms <= kMaxHttpTimeoutMs
                         ? QString()
                         : QStringLiteral("not a whole number of milliseconds from 1 to %1")
                               .arg(kMaxHttpTimeoutMs);
@@ -163,21 +163,21 @@ QString applyFile(const QString& path, Deployment& deployment) {
 
 Deployment Deployment::buildDefaults() {
     Deployment d;
-    d.serverAUrl = QString::fromUtf8(KC_DEFAULT_SERVER_A_URL);
-    d.serverBUrl = QString::fromUtf8(KC_DEFAULT_SERVER_B_URL);
-    d.settingsAppName = QString::fromUtf8(KC_DEFAULT_SETTINGS_APP_NAME);
-    d.supportQqNumber = QString::fromUtf8(KC_DEFAULT_SUPPORT_QQ_NUMBER);
-    d.appTitle = QString::fromUtf8(KC_DEFAULT_APP_TITLE);
-    d.codePage = "GBK";
-    d.httpTimeoutMs = 15000;
+    d.server_a_url = QString::fromUtf8(KC_DEFAULT_SERVER_A_URL);
+    d.server_b_url = QString::fromUtf8(KC_DEFAULT_SERVER_B_URL);
+    d.settings_app_name = QString::fromUtf8(KC_DEFAULT_SETTINGS_APP_NAME);
+    d.support_qq_number = QString::fromUtf8(KC_DEFAULT_SUPPORT_QQ_NUMBER);
+    d.app_title = QString::fromUtf8(KC_DEFAULT_APP_TITLE);
+    d.code_page = "GBK";
+    d.http_timeout_ms = 15000;
     return d;
 }
 
 platform::RuntimeOptions Deployment::runtimeOptions() const {
     platform::RuntimeOptions options;
-    options.codePage = codePage;
-    options.httpTimeoutMs = httpTimeoutMs;
-    options.appTitle = appTitle;
+    options.codePage = code_page;
+    options.httpTimeoutMs = http_timeout_ms;
+    options.appTitle = app_title;
     return options;
 }
 

@@ -19,13 +19,14 @@
 namespace client {
 
 struct Deployment {
-    QString serverAUrl;       // server_a_url: base address, tried first
-    QString serverBUrl;       // server_b_url: base address, tried when A fails
-    QString settingsAppName;  // settings_app_name: the per-user store's application name
-    QString supportQqNumber;  // support_qq_number: shown on the support link button
-    QString appTitle;         // app_title: the title of untitled message boxes
-    QByteArray codePage;      // code_page: the ANSI code page of the service's text
-    int httpTimeoutMs = 0;    // http_timeout_ms: each phase of an HTTP exchange
+    // Each field is named as its key in the deployment file.
+    QString server_a_url;       // base address of server A, tried first
+    QString server_b_url;       // base address of server B, tried when A fails
+    QString settings_app_name;  // the application name in the per-user settings store
+    QString support_qq_number;  // completes the caption of the support link button
+    QString app_title;          // the title of untitled message boxes
+    QByteArray code_page;       // the ANSI code page of the service's text
+    int http_timeout_ms = 0;    // each phase of an HTTP exchange
 
     // The values this build was configured with.
     static Deployment buildDefaults();

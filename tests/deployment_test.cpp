@@ -40,13 +40,13 @@ QString DeploymentTest::writeFile(const QByteArray& content) {
 void DeploymentTest::buildDefaultsAreValid() {
     const client::Deployment defaults = client::Deployment::buildDefaults();
     QCOMPARE(client::validateDeployment(defaults), QString());
-    QVERIFY(defaults.serverAUrl.startsWith(QLatin1String("http://127.0.0.1:")));
-    QVERIFY(defaults.serverAUrl.endsWith(QLatin1String("/m/gjc3/")));
-    QCOMPARE(defaults.codePage, QByteArray("GBK"));
-    QCOMPARE(defaults.httpTimeoutMs, 15000);
+    QVERIFY(defaults.server_a_url.startsWith(QLatin1String("http://127.0.0.1:")));
+    QVERIFY(defaults.server_a_url.endsWith(QLatin1String("/m/gjc3/")));
+    QCOMPARE(defaults.code_page, QByteArray("GBK"));
+    QCOMPARE(defaults.http_timeout_ms, 15000);
     const client::DeploymentLoad load = client::loadDeployment(QString());
     QVERIFY2(load.deployment.has_value(), qPrintable(load.error));
-    QCOMPARE(load.deployment->serverBUrl, defaults.serverBUrl);
+    QCOMPARE(load.deployment->server_b_url, defaults.server_b_url);
 }
 
 void DeploymentTest::fileOverridesOnlyTheKeysItNames() {
@@ -58,13 +58,13 @@ void DeploymentTest::fileOverridesOnlyTheKeysItNames() {
     const client::DeploymentLoad load = client::loadDeployment(path);
     QVERIFY2(load.deployment.has_value(), qPrintable(load.error));
     const client::Deployment defaults = client::Deployment::buildDefaults();
-    QCOMPARE(load.deployment->serverAUrl, QStringLiteral("https://a.example.com/m/gjc3/"));
-    QCOMPARE(load.deployment->appTitle, QStringLiteral("关键词登记"));
-    QCOMPARE(load.deployment->httpTimeoutMs, 250);
-    QCOMPARE(load.deployment->serverBUrl, defaults.serverBUrl);
-    QCOMPARE(load.deployment->settingsAppName, defaults.settingsAppName);
-    QCOMPARE(load.deployment->supportQqNumber, defaults.supportQqNumber);
-    QCOMPARE(load.deployment->codePage, defaults.codePage);
+    QCOMPARE(load.deployment->server_a_url, QStringLiteral("https://a.example.com/m/gjc3/"));
+    QCOMPARE(load.deployment->app_title, QStringLiteral("关键词登记"));
+    QCOMPARE(load.deployment->http_timeout_ms, 250);
+    QCOMPARE(load.deployment->server_b_url, defaults.server_b_url);
+    QCOMPARE(load.deployment->settings_app_name, defaults.settings_app_name);
+    QCOMPARE(load.deployment->support_qq_number, defaults.support_qq_number);
+    QCOMPARE(load.deployment->code_page, defaults.code_page);
     const platform::RuntimeOptions runtime = load.deployment->runtimeOptions();
     QCOMPARE(runtime.httpTimeoutMs, 250);
     QCOMPARE(runtime.appTitle, QStringLiteral("关键词登记"));
@@ -80,9 +80,9 @@ void DeploymentTest::readsCommentsQuotesAndAByteOrderMark() {
         "settings_app_name = sx_QQ1234567890_qd_20170826\r\n");
     const client::DeploymentLoad load = client::loadDeployment(path);
     QVERIFY2(load.deployment.has_value(), qPrintable(load.error));
-    QCOMPARE(load.deployment->supportQqNumber, QStringLiteral("  123456 "));
-    QCOMPARE(load.deployment->codePage, QByteArray("GB18030"));
-    QCOMPARE(load.deployment->settingsAppName, QStringLiteral("sx_QQ1234567890_qd_20170826"));
+    QCOMPARE(load.deployment->support_qq_number, QStringLiteral("  123456 "));
+    QCOMPARE(load.deployment->code_page, QByteArray("GB18030"));
+    QCOMPARE(load.deployment->settings_app_name, QStringLiteral("sx_QQ1234567890_qd_20170826"));
 }
 
 void DeploymentTest::refusesBadFiles_data() {
