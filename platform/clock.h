@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 // Time as the client measures it.
 namespace platform {
@@ -11,6 +11,10 @@ qint64 tickMs();
 
 // Sleeps about one millisecond.
 void sleepOneMs();
+
+// The current local date and time as text: the date in the user's short-date format,
+// a space, then the time in the user's time format with seconds (no time zone).
+QString localDateTimeText();
 
 // The local time of day in seconds since midnight, with the milliseconds as fraction.
 double secondsSinceMidnight();

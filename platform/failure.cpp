@@ -17,6 +17,12 @@ Failure Failure::subscriptOutOfRange() {
 Failure Failure::typeMismatch() {
     return {13, QStringLiteral("类型不匹配")};
 }
+Failure Failure::objectNotSet() {
+    return {91, QStringLiteral("对象变量或 With 块变量未设置")};
+}
+Failure Failure::pathAccess() {
+    return {75, QStringLiteral("路径/文件访问错误")};
+}
 Failure Failure::invalidPropertyValue() {
     return {380, QStringLiteral("无效的属性值")};
 }

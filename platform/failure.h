@@ -27,6 +27,8 @@ public:
     static Failure overflow();              // 6: a number too large for its type
     static Failure subscriptOutOfRange();   // 9: an index outside an array or control array
     static Failure typeMismatch();          // 13: a value of the wrong kind
+    static Failure objectNotSet();          // 91: an object that is not there (no main window)
+    static Failure pathAccess();            // 75: a file or folder that cannot be used
     static Failure invalidPropertyValue();  // 380: a value that a control refuses
     static Failure noSuchElement();         // 340: a control array has no element of that index
     static Failure notAnArray();            // 343: a single control asked for its index
