@@ -1,0 +1,77 @@
+#pragma once
+
+#include "windows/controlmodel.h"
+#include "windows/picturebox.h"
+
+#include <QString>
+#include <QWidget>
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// Fmain: the main window, and the start-up object of the program. It holds the keyword
+// form (the entries Tip(0) to Tip(3), the captcha label Lyzm and the submit button
+// C_gn(0)), the link buttons C_zdy(0) and C_zdy(1), the status label Lnews, five
+// announcement lines L_ding_ad(0) to L_ding_ad(4), the frame Pic_kuang for the demo page
+// and, below the visible area, the focus target Cf and the start-up timer Timer_load.
+//
+// The window is built in its design state, centred on the screen, with a fixed size,
+// and Timer_load already counting. It has no behaviour of its own: clicks, ticks and
+// closing become signals that the layer above connects, and the client reaches the
+// controls by name through controls() or the typed accessors. The window owns its
+// controls through Qt parenthood; whoever creates the window owns it.
+class Fmain : public QWidget {
+    Q_OBJECT
+
+public:
+    // supportQqNumber completes the caption of C_zdy(0).
+    explicit Fmain(const QString& supportQqNumber, QWidget* parent = nullptr);
+    ~Fmain() override;
+
+    // The main window now alive (the one created last), or nullptr.
+    static Fmain* loaded();
+
+    // Every control in control order, with its name and index.
+    const windows::ControlSet& controls() const { return m_controls; }
+
+    // Typed access by the controls' names. An index that the array lacks throws
+    // Failure::noSuchElement().
+    PictureBox* Picjb(qint16 index) const;
+    QPushButton* Cf() const;
+    QTimer* Timer_load() const;
+    PictureBox* Pic_kuang() const;
+    QWidget* Web1() const;
+    QLabel* Lpic() const;
+    QLineEdit* Tip(qint16 index) const;
+    QPushButton* C_zdy(qint16 index) const;
+    QPushButton* C_gn(qint16 index) const;
+    QLabel* Lyzm() const;
+    QLabel* Label1(qint16 index) const;
+    QLabel* Lnews() const;
+    QLabel* L_ding_ad(qint16 index) const;
+    QLabel* L_guanggao(qint16 index) const;
+
+signals:
+    // A click of an element of C_gn or C_zdy, with the element's index.
+    void C_gn_Click(qint16 index);
+    void C_zdy_Click(qint16 index);
+    // A tick of Timer_load. Setting its interval to 0 stops it, as stop() does.
+    void Timer_load_Timer();
+    // The user closes the window; the layer above ends the program.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Creates every control in control order (fmain_layout.cpp).
+    void buildControls(const QString& supportQqNumber);
+    void setFocusOrder();
+    void connectEvents();
+    void centreOnScreen();
+
+    windows::ControlSet m_controls;
+};
