@@ -1,7 +1,12 @@
-// keyword-client: checks its command line and deployment, then runs the client.
+// keyword-client: checks its command line and deployment, then runs the main window.
 
 #include "client/commandline.h"
 #include "client/deployment.h"
+#include "client/globals.h"
+#include "client/mainwindowevents.h"
+#include "platform/application.h"
+#include "platform/runtime.h"
+#include "windows/fmain.h"
 
 #include <cstdio>
 
@@ -37,11 +42,14 @@ int main(int argc, char** argv) {
         print(stderr, QStringLiteral("keyword-client: %1\n").arg(load.error));
         return 2;
     }
-    platform::installRuntime(load.deployment->runtimeOptions());
 
-    // The main window is not part of this build yet: the client stops once its
-    // deployment has been checked.
-    print(stderr, QStringLiteral(
-                      "keyword-client: deployment checked; this build has no main window yet\n"));
-    return 0;
+    platform::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("keyword-client"));
+    platform::installRuntime(load.deployment->runtimeOptions());
+    软件初始化::use_deployment(*load.deployment);
+
+    Fmain window(load.deployment->support_qq_number);
+    client::connectMainWindow(window);
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,36 @@
+// The install key: read from the per-user settings store, or made once and stored.
+
+#include "client/globals.h"
+#include "client/startsequence.h"
+#include "platform/clock.h"
+#include "platform/settingsstore.h"
+#include "utility/mycode.h"
+#include "utility/mycode_instance.h"
+
+#include <exception>
+
+namespace 联网_采集_登记_共享模块 {
+
+void load_install_key() {
+    const QString section = QStringLiteral("Startup");
+    const QString key = QStringLiteral("key");
+    QString working = QStringLiteral("123456789");
+    try {
+        platform::SettingsStore store(软件初始化::deployment().settings_app_name);
+        working = store.read(section, key);
+        if (working.size() < 10) {
+            working = platform::localDateTimeText();
+            if (working.size() < 4) {
+                working = QStringLiteral("2001-01-01 00:00:00");
+            }
+            working = working + QLatin1Char('*') + mycode_instance().get_sjm(5);
+            working.replace(QLatin1Char('/'), QLatin1Char('-'));
+            store.write(section, key, working);
+        }
+    } catch (const std::exception&) {
+        // Whatever failed, the key is the working text reached so far.
+    }
+    软件初始化::install_key = working;
+}
+
+}  // namespace 联网_采集_登记_共享模块

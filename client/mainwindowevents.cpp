@@ -1,0 +1,56 @@
+#include "mainwindowevents.h"
+
+#include "client/globals.h"
+#include "client/submission.h"
+#include "platform/closerequests.h"
+#include "platform/programexit.h"
+#include "utility/mycode.h"
+#include "utility/mycode_instance.h"
+#include "windows/controlmodel.h"
+#include "windows/fmain.h"
+
+#include <QPushButton>
+
+#include <exception>
+
+namespace client {
+namespace {
+
+// Runs the work of a click with the button guarded against a second press meanwhile:
+// focus to Cf, the button disabled, the work, the button enabled again whatever happened.
+template <typename Button, typename Work>
+void guardedClick(Fmain& window, Button buttonOf, Work work) {
+    QPushButton* button = nullptr;
+    try {
+        button = buttonOf();
+        window.Cf()->setFocus(Qt::OtherFocusReason);
+        button->setEnabled(false);
+        work(button);
+    } catch (const std::exception&) {
+        // The work reports its own failures; nothing may cross the event loop.
+    }
+    if (button != nullptr) {
+        button->setEnabled(true);
+    }
+}
+
+}  // namespace
+
+void connectMainWindow(Fmain& window) {
+    QObject::connect(&window, &Fmain::C_gn_Click, &window, [&window](qint16 index) {
+        guardedClick(
+            window, [&] { return window.C_gn(index); },
+            [](QPushButton*) { 验证码和提交关键词::captcha_and_submit(2); });
+    });
+    QObject::connect(&window, &Fmain::C_zdy_Click, &window, [&window](qint16 index) {
+        guardedClick(
+            window, [&] { return window.C_zdy(index); },
+            // The tag as it is at the moment of the click.
+            [](QPushButton* button) { mycode_instance().op_url(windows::tag(button)); });
+    });
+    QObject::connect(&window, &Fmain::Timer_load_Timer, &window, [] { 软件初始化::start_up(); });
+    QObject::connect(&window, &Fmain::closing, &window, [] { platform::endProgramNow(); });
+    platform::watchBlockedCloseRequests(&window, [] { platform::endProgramNow(); });
+}
+
+}  // namespace client

@@ -1,0 +1,57 @@
+#include "startsequence.h"
+
+#include "client/globals.h"
+#include "client/submission.h"
+#include "platform/failure.h"
+#include "platform/instanceguard.h"
+#include "platform/messagebox.h"
+#include "platform/programexit.h"
+#include "utility/mycode.h"
+#include "utility/mycode_instance.h"
+#include "windows/fmain.h"
+
+#include <exception>
+
+namespace 联网_采集_登记_共享模块 {
+
+Fmain& main_window() {
+    Fmain* window = Fmain::loaded();
+    if (window == nullptr) {
+        throw Failure::objectNotSet();
+    }
+    return *window;
+}
+
+void run_start_sequence() {
+    try {
+        check_single_instance();
+        load_install_key();
+        load_server_config();
+        register_install_key();
+        验证码和提交关键词::captcha_and_submit(1);
+    } catch (const std::exception&) {
+        // The sequence ends here, silently; the program stays up, idle.
+    }
+}
+
+void check_single_instance() {
+    bool anotherRuns = false;
+    try {
+        anotherRuns = platform::anotherCopyRuns(软件初始化::deployment().settings_app_name);
+    } catch (const std::exception&) {
+        return;  // the guard is skipped when it cannot ask
+    }
+    if (anotherRuns) {
+        platform::showMessageBox(QStringLiteral("本软件已经打开了，不要重复打开，本界面将自动关闭"),
+                                 QStringLiteral("错误提示"));
+        platform::endProgramNow();
+    }
+}
+
+void register_install_key() {
+    mycode_instance().XMLHttpRequest(QStringLiteral("POST"),
+                                     软件初始化::base_url + QStringLiteral("ip.asp"),
+                                     软件初始化::install_key);
+}
+
+}  // namespace 联网_采集_登记_共享模块
