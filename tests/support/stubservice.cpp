@@ -21,6 +21,7 @@ QByteArray latin1Bytes(const QJsonValue& value) {
 StubRequest parseLogLine(const QJsonObject& object) {
     StubRequest request;
     request.port = object.value(QLatin1String("port")).toInt();
+    request.timeMs = static_cast<qint64>(object.value(QLatin1String("time_ms")).toDouble());
     request.method = object.value(QLatin1String("method")).toString();
     request.path = object.value(QLatin1String("path")).toString();
     request.target = object.value(QLatin1String("target")).toString();

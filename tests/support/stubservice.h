@@ -29,6 +29,7 @@
 
 struct StubRequest {
     int port = 0;
+    qint64 timeMs = 0;  // when the service received it, on the steady clock
     QString method;
     QString path;    // percent-decoded, without the query
     QString target;  // the request target exactly as sent, query included

@@ -1,5 +1,7 @@
 #include "requestlog.h"
 
+#include <chrono>
+
 #include "textcodec.h"
 
 namespace {
@@ -67,7 +69,11 @@ bool RequestLog::open(const std::string& path) {
 
 void RequestLog::write(int port, const std::string& method, const httplib::Request& request,
                        const std::string& body) {
+    // Milliseconds on the steady clock, so that tests can see the pauses between requests.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
     std::string line = "{\"port\":" + std::to_string(port);
+    line += ",\"time_ms\":" +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     line += ",\"method\":" + jsonBytes(method);
     line += ",\"path\":" + jsonText(request.path);
     line += ",\"target\":" + jsonBytes(request.target);

@@ -1,0 +1,306 @@
+#include "client/globals.h"
+#include "client/submission.h"
+#include "support/clientfixture.h"
+#include "support/stubservice.h"
+#include "utility/mycode.h"
+#include "utility/mycode_instance.h"
+#include "windows/controlmodel.h"
+#include "windows/fmain.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kInstallKey = QStringLiteral("2026-12-22 10:00:00*12345");
+const QString kTitle = QStringLiteral("暮雪心笺");
+const QString kKeyword = QStringLiteral("许小鹿.陈一舟爱你一万年");
+const QString kQq = QStringLiteral("1234567890");
+const QString kMail = QStringLiteral("1234567890@qq.com");
+
+QStringList boxes(ClientFixture& fixture) {
+    QStringList texts;
+    for (const ModalWatcher::Shown& shown : fixture.boxes().shown()) {
+        texts.append(shown.title + QStringLiteral(" | ") + shown.text);
+    }
+    return texts;
+}
+
+QString box(const QString& text) {
+    return kTitle + QStringLiteral(" | ") + text;
+}
+
+void fill(Fmain& window, const QStringList& texts) {
+    for (qint16 i = 0; i < 4; ++i) {
+        window.Tip(i)->setText(texts.value(i));
+    }
+}
+
+// The first field after the type of every tijiao.asp message that reached the stub before
+// this call: "1" for a captcha request, "2" for a submission. A probe request closes the
+// log, so that a request still being logged cannot be missed; the probe is left out.
+QStringList messageTypes(const StubService& stub) {
+    const QString probe = QStringLiteral("/m/gjc3/probe.txt");
+    mycode_instance().XMLHttpRequest(QStringLiteral("GET"),
+                                     stub.baseUrl() + QStringLiteral("probe.txt"), QString());
+    QList<StubRequest> requests;
+    const bool closed = QTest::qWaitFor([&] {
+        requests = stub.requests();
+        return !requests.isEmpty() && requests.last().path == probe;
+    });
+    if (!closed) {
+        QTest::qFail("the probe request never reached the stub's log", __FILE__, __LINE__);
+    }
+    QStringList types;
+    for (const StubRequest& request : requests) {
+        if (request.path == QLatin1String("/m/gjc3/tijiao.asp")) {
+            types.append(request.decoded.section(QStringLiteral("[*]"), 1, 1));
+        }
+    }
+    return types;
+}
+
+}  // namespace
+
+// Stands for the desktop's browser in the test that looks at the link button while its
+// address is handed over.
+class WatchingBrowser : public QObject {
+    Q_OBJECT
+public:
+    explicit WatchingBrowser(QPushButton* button) : m_button(button) {}
+    QList<QUrl> opened;
+    QList<bool> enabledWhileOpening;
+public slots:
+    void open(const QUrl& url) {
+        opened.append(url);
+        enabledWhileOpening.append(m_button->isEnabled());
+    }
+
+private:
+    QPushButton* m_button;
+};
+
+// The main window's click handlers: the submit button and the two link buttons, each
+// guarded against a second press while its work runs.
+class MainWindowEventsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void submitClickRunsASubmissionWithTheButtonGuarded_data();
+    void submitClickRunsASubmissionWithTheButtonGuarded();
+    void submitButtonStaysDisabledWhileTheRequestRuns();
+    void keysAfterASubmissionDoNotSubmitAgain_data();
+    void keysAfterASubmissionDoNotSubmitAgain();
+
+    void linkClickBeforeAnyTagOpensNothing_data();
+    void linkClickBeforeAnyTagOpensNothing();
+    void linkClickOpensTheTagAsItIsAtTheClick_data();
+    void linkClickOpensTheTagAsItIsAtTheClick();
+    void linkButtonIsDisabledWhileItsAddressIsHandedOver();
+};
+
+void MainWindowEventsTest::submitClickRunsASubmissionWithTheButtonGuarded_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("captchaAsShown");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("accepted") << kKeyword << true << box(QStringLiteral("提交完成:"))
+                              << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    QTest::newRow("incomplete form")
+        << QStringLiteral("  ") << true << box(QStringLiteral("请输入完整后在点提交:"))
+        << QStringList{QStringLiteral("1")};
+    QTest::newRow("wrong captcha") << kKeyword << false << box(QStringLiteral("验证码错误:"))
+                                   << QStringList{QStringLiteral("1")};
+}
+
+void MainWindowEventsTest::submitClickRunsASubmissionWithTheButtonGuarded() {
+    QFETCH(QString, keyword);
+    QFETCH(bool, captchaAsShown);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, sent);
+
+    StubService stub;
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    ClientFixture fixture;
+    软件初始化::base_url = stub.baseUrl();
+    软件初始化::install_key = kInstallKey;
+    Fmain& window = fixture.window();
+    验证码和提交关键词::captcha_and_submit(1);
+    const QString captcha = windows::caption(window.Lyzm()).trimmed();
+    QCOMPARE(captcha.size(), 6);
+    QPushButton* submit = window.C_gn(0);
+    submit->setEnabled(true);
+    fill(window, {keyword, kQq, kMail, captchaAsShown ? captcha : QStringLiteral("x") + captcha});
+    window.Tip(0)->setFocus();
+
+    bool enabledWhileShown = true;
+    QWidget* focusWhileShown = nullptr;
+    fixture.boxes().onShown([&](const ModalWatcher::Shown&) {
+        enabledWhileShown = submit->isEnabled();
+        focusWhileShown = window.focusWidget();
+    });
+    QTest::mouseClick(submit, Qt::LeftButton);
+
+    QCOMPARE(boxes(fixture), QStringList{shown});
+    QVERIFY(!enabledWhileShown);
+    QCOMPARE(focusWhileShown, window.Cf());
+    QVERIFY(submit->isEnabled());
+    QCOMPARE(window.focusWidget(), window.Cf());
+    QCOMPARE(messageTypes(stub), sent);
+}
+
+void MainWindowEventsTest::submitButtonStaysDisabledWhileTheRequestRuns() {
+    StubService stub({QStringLiteral("--fault"), QStringLiteral("tijiao.asp=hang")});
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    ClientFixture fixture;
+    软件初始化::base_url = stub.baseUrl();
+    软件初始化::install_key = kInstallKey;
+    Fmain& window = fixture.window();
+    windows::setCaption(window.Lyzm(), QStringLiteral("123456  "));
+    fill(window, {kKeyword, kQq, kMail, QStringLiteral("123456")});
+    QPushButton* submit = window.C_gn(0);
+    submit->setEnabled(true);
+
+    // Runs from the event pump of the awaited request, as a user's second press would.
+    bool clickReturned = false;
+    bool ranDuringTheClick = false;
+    bool enabledDuringTheRequest = true;
+    QTimer::singleShot(0, submit, [&] {
+        ranDuringTheClick = !clickReturned;
+        enabledDuringTheRequest = submit->isEnabled();
+        QTest::mouseClick(submit, Qt::LeftButton);
+        submit->click();
+    });
+    QTest::mouseClick(submit, Qt::LeftButton);
+    clickReturned = true;
+
+    QVERIFY(ranDuringTheClick);
+    QVERIFY(!enabledDuringTheRequest);
+    QVERIFY(submit->isEnabled());
+    QCOMPARE(window.focusWidget(), window.Cf());
+    // The reply never came: no box, the form kept, one submission only.
+    QCOMPARE(boxes(fixture), QStringList());
+    QCOMPARE(window.Tip(0)->text(), kKeyword);
+    QCOMPARE(messageTypes(stub), QStringList{QStringLiteral("2")});
+}
+
+void MainWindowEventsTest::keysAfterASubmissionDoNotSubmitAgain_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("space") << int(Qt::Key_Space);
+}
+
+void MainWindowEventsTest::keysAfterASubmissionDoNotSubmitAgain() {
+    QFETCH(int, key);
+
+    StubService stub;
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    ClientFixture fixture;
+    软件初始化::base_url = stub.baseUrl();
+    软件初始化::install_key = kInstallKey;
+    Fmain& window = fixture.window();
+    验证码和提交关键词::captcha_and_submit(1);
+    fill(window, {kKeyword, kQq, kMail, windows::caption(window.Lyzm()).trimmed()});
+    window.C_gn(0)->setEnabled(true);
+
+    QTest::mouseClick(window.C_gn(0), Qt::LeftButton);
+    QCOMPARE(boxes(fixture), QStringList{box(QStringLiteral("提交完成:"))});
+    // The desktop gives the activation back to the window once its box has closed.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.Cf());
+
+    // A second submission of the now empty form would show the incomplete-form box.
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+
+    QCOMPARE(boxes(fixture), QStringList{box(QStringLiteral("提交完成:"))});
+    QCOMPARE(messageTypes(stub), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    QVERIFY(window.C_gn(0)->isEnabled());
+}
+
+void MainWindowEventsTest::linkClickBeforeAnyTagOpensNothing_data() {
+    QTest::addColumn<int>("index");
+    QTest::newRow("C_zdy(0)") << 0;
+    QTest::newRow("C_zdy(1)") << 1;
+}
+
+void MainWindowEventsTest::linkClickBeforeAnyTagOpensNothing() {
+    QFETCH(int, index);
+
+    ClientFixture fixture;
+    Fmain& window = fixture.window();
+    QPushButton* link = window.C_zdy(static_cast<qint16>(index));
+    window.Tip(0)->setFocus();
+
+    QTest::mouseClick(link, Qt::LeftButton);
+
+    QCOMPARE(fixture.opened(), QList<QUrl>());
+    QCOMPARE(boxes(fixture), QStringList());
+    QVERIFY(link->isEnabled());
+    QCOMPARE(window.focusWidget(), window.Cf());
+}
+
+void MainWindowEventsTest::linkClickOpensTheTagAsItIsAtTheClick_data() {
+    QTest::addColumn<int>("index");
+    QTest::newRow("C_zdy(0)") << 0;
+    QTest::newRow("C_zdy(1)") << 1;
+}
+
+void MainWindowEventsTest::linkClickOpensTheTagAsItIsAtTheClick() {
+    QFETCH(int, index);
+
+    ClientFixture fixture;
+    Fmain& window = fixture.window();
+    QPushButton* link = window.C_zdy(static_cast<qint16>(index));
+    QPushButton* other = window.C_zdy(static_cast<qint16>(1 - index));
+    const QUrl first(QStringLiteral("https://example.com/"));
+    const QUrl second(QStringLiteral("http://example.org/m/gjc3/anli.html?from=client"));
+
+    windows::setTag(link, first.toString());
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(fixture.opened(), QList<QUrl>{first});
+    QVERIFY(link->isEnabled());
+    QCOMPARE(window.focusWidget(), window.Cf());
+
+    windows::setTag(link, second.toString());
+    window.Tip(0)->setFocus();
+    link->click();
+    QCOMPARE(fixture.opened(), (QList<QUrl>{first, second}));
+    QCOMPARE(window.focusWidget(), window.Cf());
+
+    // Each button opens its own tag, and an emptied tag opens nothing again.
+    QTest::mouseClick(other, Qt::LeftButton);
+    windows::setTag(link, QString());
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(fixture.opened(), (QList<QUrl>{first, second}));
+    QCOMPARE(boxes(fixture), QStringList());
+    QVERIFY(link->isEnabled());
+    QVERIFY(other->isEnabled());
+}
+
+void MainWindowEventsTest::linkButtonIsDisabledWhileItsAddressIsHandedOver() {
+    ClientFixture fixture;
+    Fmain& window = fixture.window();
+    QPushButton* link = window.C_zdy(1);
+    WatchingBrowser browser(link);
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    windows::setTag(link, QStringLiteral("https://example.com/"));
+
+    QTest::mouseClick(link, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/"))});
+    QCOMPARE(browser.enabledWhileOpening, QList<bool>{false});
+    QVERIFY(link->isEnabled());
+}
+
+QTEST_MAIN(MainWindowEventsTest)
+#include "mainwindowevents_test.moc"

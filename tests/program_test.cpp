@@ -1,0 +1,187 @@
+#include "support/stubcontent.h"
+#include "support/stubservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The keyword-client program itself, started the way a user starts it, against the stub
+// service. The checks that close windows need a real X display (Xvfb); they are skipped
+// where none is set.
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void talksToTheServiceInOrder();
+    void aSecondCopyEndsWithoutTouchingAnything();
+    void closingTheWindowEndsTheProgramAtAnyMoment_data();
+    void closingTheWindowEndsTheProgramAtAnyMoment();
+
+private:
+    // Starts the program with a deployment pointing both servers at the stub.
+    std::unique_ptr<QProcess> startClient(const StubService& stub, bool onDisplay);
+    bool windowShown(const QProcess& program, const QString& title);
+    bool closeWindow(const QProcess& program, const QString& title);
+    QByteArray settingsBytes() const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<StubContent> m_content;
+};
+
+void ProgramTest::init() {
+    m_home = std::make_unique<QTemporaryDir>();
+    m_content = std::make_unique<StubContent>();
+    QVERIFY(m_content->put(QStringLiteral("list.txt"),
+                           QStringLiteral("[ok][biaoti]关键词登记[biaoti][wz1]公告[wz1]")));
+}
+
+void ProgramTest::cleanup() {
+    m_content.reset();
+    m_home.reset();
+}
+
+std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool onDisplay) {
+    const QString deploymentFile = m_home->filePath(QStringLiteral("deployment.ini"));
+    QFile file(deploymentFile);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly)) {
+            return nullptr;
+        }
+        file.write(QStringLiteral("[deployment]\nserver_a_url = %1\nserver_b_url = %1\n"
+                                  "settings_app_name = sx_QQ1234567890_qd_20170826\n")
+                       .arg(stub.baseUrl())
+                       .toUtf8());
+        file.close();
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       m_home->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       onDisplay ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+    auto program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment);
+    program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program->start(QStringLiteral(KC_CLIENT_PATH),
+                   {QStringLiteral("--deployment"), deploymentFile});
+    if (!program->waitForStarted(10000)) {
+        return nullptr;
+    }
+    return program;
+}
+
+bool ProgramTest::windowShown(const QProcess& program, const QString& title) {
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral(KC_X11_WINDOW), QStringLiteral("find"),
+                              QString::number(program.processId()), title}) == 0;
+}
+
+bool ProgramTest::closeWindow(const QProcess& program, const QString& title) {
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral(KC_X11_WINDOW), QStringLiteral("close"),
+                              QString::number(program.processId()), title}) == 0;
+}
+
+QByteArray ProgramTest::settingsBytes() const {
+    QFile file(m_home->filePath(QStringLiteral("config/sx_QQ1234567890_qd_20170826.ini")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void ProgramTest::talksToTheServiceInOrder() {
+    StubService stub({}, m_content->path());
+    QVERIFY(stub.isRunning());
+    const auto program = startClient(stub, false);
+    QVERIFY(program);
+    QTRY_COMPARE_WITH_TIMEOUT(stub.requests().size(), 3, 20000);
+    const QList<StubRequest> requests = stub.requests();
+    QCOMPARE(requests[0].path, QStringLiteral("/m/gjc3/list.txt"));
+    QCOMPARE(requests[0].method, QStringLiteral("GET"));
+    QCOMPARE(requests[1].path, QStringLiteral("/m/gjc3/ip.asp"));
+    QCOMPARE(requests[1].method, QStringLiteral("POST"));
+    QCOMPARE(requests[2].path, QStringLiteral("/m/gjc3/tijiao.asp"));
+    QVERIFY(requests[2].decoded.startsWith(QStringLiteral("[*]1[*]验证码6位[*]")));
+    // The key it registered is the one it stored.
+    QVERIFY(settingsBytes().contains(requests[1].decoded.toUtf8()));
+    QCOMPARE(program->state(), QProcess::Running);
+    program->kill();
+    program->waitForFinished(10000);
+}
+
+void ProgramTest::aSecondCopyEndsWithoutTouchingAnything() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs an X display (run under xvfb-run)");
+    }
+    StubService stub({}, m_content->path());
+    QVERIFY(stub.isRunning());
+    const auto first = startClient(stub, false);
+    QVERIFY(first);
+    QTRY_COMPARE_WITH_TIMEOUT(stub.requests().size(), 3, 20000);
+    const QByteArray settings = settingsBytes();
+    QVERIFY(!settings.isEmpty());
+
+    const auto second = startClient(stub, true);
+    QVERIFY(second);
+    QTRY_VERIFY_WITH_TIMEOUT(windowShown(*second, QStringLiteral("错误提示")), 20000);
+    QVERIFY(closeWindow(*second, QStringLiteral("错误提示")));
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+
+    QCOMPARE(stub.requests().size(), 3);
+    QCOMPARE(settingsBytes(), settings);
+    QCOMPARE(first->state(), QProcess::Running);
+    first->kill();
+    first->waitForFinished(10000);
+}
+
+void ProgramTest::closingTheWindowEndsTheProgramAtAnyMoment_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("waitFor");  // a window title to wait for before closing
+
+    QTest::newRow("while a request is awaited")
+        << QStringLiteral("list.txt=hang") << QStringLiteral("[ok]") << QString();
+    QTest::newRow("during a pause of the server link")
+        << QStringLiteral("list.txt=status:500") << QStringLiteral("[ok]") << QString();
+    QTest::newRow("while a box of the start-up is open")
+        << QString() << QStringLiteral("[ok][news]今晚十点维护[news]")
+        << QStringLiteral("温馨提示");
+}
+
+void ProgramTest::closingTheWindowEndsTheProgramAtAnyMoment() {
+    QFETCH(QString, fault);
+    QFETCH(QString, document);
+    QFETCH(QString, waitFor);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs an X display (run under xvfb-run)");
+    }
+    QVERIFY(m_content->put(QStringLiteral("list.txt"), document));
+    StubService stub(
+        fault.isEmpty() ? QStringList() : QStringList{QStringLiteral("--fault"), fault},
+        m_content->path());
+    QVERIFY(stub.isRunning());
+    const auto program = startClient(stub, true);
+    QVERIFY(program);
+    QTRY_VERIFY_WITH_TIMEOUT(!stub.requests().isEmpty(), 20000);
+    if (!waitFor.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown(*program, waitFor), 20000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(windowShown(*program, QStringLiteral("暮雪心笺")), 20000);
+    const QByteArray settings = settingsBytes();
+    QVERIFY(settings.contains("[Startup]"));
+
+    QVERIFY(closeWindow(*program, QStringLiteral("暮雪心笺")));
+    QVERIFY(program->waitForFinished(5000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(settingsBytes(), settings);
+}
+
+QTEST_GUILESS_MAIN(ProgramTest)
+#include "program_test.moc"

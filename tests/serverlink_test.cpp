@@ -1,0 +1,202 @@
+#include "client/globals.h"
+#include "client/startsequence.h"
+#include "support/clientfixture.h"
+#include "support/stubcontent.h"
+#include "support/stubservice.h"
+#include "windows/controlmodel.h"
+#include "windows/fmain.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+// The server link: which server answers, what the status label says, and the pauses
+// between attempts, against two real stub services standing for servers A and B.
+class ServerLinkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void picksTheFirstServerThatAnswers_data();
+    void picksTheFirstServerThatAnswers();
+    void pausesHalfASecondBeforeEachRetry();
+    void aDocumentOfTheMarkerAloneChangesNothingElse();
+    void afterAFailedLinkTheSequenceAddressesServerB();
+};
+
+namespace {
+
+// A content folder holding one list.txt.
+std::unique_ptr<StubContent> contentWith(const QString& document) {
+    auto content = std::make_unique<StubContent>();
+    if (!content->put(QStringLiteral("list.txt"), document)) {
+        qFatal("cannot write list.txt");
+    }
+    return content;
+}
+
+QStringList faultArguments(const QString& fault) {
+    return fault.isEmpty() ? QStringList() : QStringList{QStringLiteral("--fault"), fault};
+}
+
+int countOf(const QList<StubRequest>& requests, const QString& name) {
+    int count = 0;
+    for (const StubRequest& request : requests) {
+        count += request.path.endsWith(name) ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+void ServerLinkTest::picksTheFirstServerThatAnswers_data() {
+    QTest::addColumn<QString>("documentA");
+    QTest::addColumn<QString>("faultA");
+    QTest::addColumn<QString>("documentB");
+    QTest::addColumn<QString>("faultB");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("onB");  // base_url is server B's address afterwards
+    QTest::addColumn<int>("requestsA");
+    QTest::addColumn<int>("requestsB");
+
+    const QString good = QStringLiteral("[ok][biaoti]关键词登记[biaoti]");
+    QTest::newRow("A answers at once") << good << QString() << good << QString()
+                                       << QStringLiteral("服务器A") << true << false << 1 << 0;
+    QTest::newRow("A answers on its retry")
+        << good << QStringLiteral("list.txt=status:500@1") << good << QString()
+        << QStringLiteral("服务器A") << true << false << 2 << 0;
+    QTest::newRow("B answers on its retry") << good << QStringLiteral("list.txt=status:500") << good
+                                            << QStringLiteral("list.txt=empty@1")
+                                            << QStringLiteral("服务器B") << true << true << 2 << 2;
+    QTest::newRow("all four fail")
+        << good << QStringLiteral("list.txt=status:404") << good << QStringLiteral("list.txt=hang")
+        << QStringLiteral("联网失败") << false << true << 2 << 2;
+    QTest::newRow("marker in other letter case")
+        << QStringLiteral("[OK][biaoti]x[biaoti]") << QString() << QStringLiteral("[ ok ]")
+        << QString() << QStringLiteral("联网失败") << false << true << 2 << 2;
+    QTest::newRow("a 404 whose body holds the marker")
+        << good << QStringLiteral("list.txt=status:404") << good << QString()
+        << QStringLiteral("服务器B") << true << true << 2 << 1;
+    QTest::newRow("marker inside other text")
+        << QStringLiteral("version 2\r\nstatus [ok] ready") << QString() << good << QString()
+        << QStringLiteral("服务器A") << true << false << 1 << 0;
+}
+
+void ServerLinkTest::picksTheFirstServerThatAnswers() {
+    QFETCH(QString, documentA);
+    QFETCH(QString, faultA);
+    QFETCH(QString, documentB);
+    QFETCH(QString, faultB);
+    QFETCH(QString, status);
+    QFETCH(bool, linked);
+    QFETCH(bool, onB);
+    QFETCH(int, requestsA);
+    QFETCH(int, requestsB);
+
+    const auto contentA = contentWith(documentA);
+    const auto contentB = contentWith(documentB);
+    StubService serverA(faultArguments(faultA), contentA->path());
+    StubService serverB(faultArguments(faultB), contentB->path());
+    QVERIFY(serverA.isRunning() && serverB.isRunning());
+    ClientFixture::Options options;
+    options.serverA = serverA.baseUrl();
+    options.serverB = serverB.baseUrl();
+    ClientFixture client(options);
+
+    联网_采集_登记_共享模块::load_server_config();
+
+    QCOMPARE(windows::caption(client.window().Lnews()), status);
+    QCOMPARE(client.window().C_gn(0)->isEnabled(), linked);
+    QCOMPARE(软件初始化::base_url, onB ? serverB.baseUrl() : serverA.baseUrl());
+    QCOMPARE(countOf(serverA.requests(), QStringLiteral("list.txt")), requestsA);
+    QCOMPARE(countOf(serverB.requests(), QStringLiteral("list.txt")), requestsB);
+    for (const StubRequest& request : serverA.requests() + serverB.requests()) {
+        QCOMPARE(request.method, QStringLiteral("GET"));
+        QCOMPARE(request.body, QByteArray("id="));
+    }
+    // The document is applied only when the link succeeded.
+    const QString answered = onB ? documentB : documentA;
+    QCOMPARE(windows::title(&client.window()) == QStringLiteral("关键词登记"),
+             linked && answered.contains(QStringLiteral("关键词登记")));
+}
+
+// The retries on each server wait half a second; the step from A to B does not wait.
+void ServerLinkTest::pausesHalfASecondBeforeEachRetry() {
+    const auto content = contentWith(QStringLiteral("[ok]"));
+    StubService serverA({QStringLiteral("--fault"), QStringLiteral("list.txt=status:500")},
+                        content->path());
+    StubService serverB({QStringLiteral("--fault"), QStringLiteral("list.txt=status:500@1")},
+                        content->path());
+    QVERIFY(serverA.isRunning() && serverB.isRunning());
+    ClientFixture::Options options;
+    options.serverA = serverA.baseUrl();
+    options.serverB = serverB.baseUrl();
+    ClientFixture client(options);
+
+    联网_采集_登记_共享模块::load_server_config();
+
+    const QList<StubRequest> a = serverA.requests();
+    const QList<StubRequest> b = serverB.requests();
+    QCOMPARE(a.size(), 2);
+    QCOMPARE(b.size(), 2);
+    QVERIFY2(a[1].timeMs - a[0].timeMs >= 500,
+             qPrintable(QString::number(a[1].timeMs - a[0].timeMs)));
+    QVERIFY2(b[1].timeMs - b[0].timeMs >= 500,
+             qPrintable(QString::number(b[1].timeMs - b[0].timeMs)));
+    QVERIFY2(b[0].timeMs - a[1].timeMs < 500,
+             qPrintable(QString::number(b[0].timeMs - a[1].timeMs)));
+    QCOMPARE(windows::caption(client.window().Lnews()), QStringLiteral("服务器B"));
+}
+
+void ServerLinkTest::aDocumentOfTheMarkerAloneChangesNothingElse() {
+    const auto content = contentWith(QStringLiteral("[ok]"));
+    StubService serverA({}, content->path());
+    QVERIFY(serverA.isRunning());
+    ClientFixture::Options options;
+    options.serverA = serverA.baseUrl();
+    ClientFixture client(options);
+
+    联网_采集_登记_共享模块::load_server_config();
+
+    Fmain& window = client.window();
+    QVERIFY(window.C_gn(0)->isEnabled());
+    QCOMPARE(windows::title(&window), QStringLiteral("暮雪心笺"));
+    for (qint16 i = 0; i < 5; ++i) {
+        QVERIFY(!window.L_ding_ad(i)->isVisible());
+        QCOMPARE(windows::caption(window.L_ding_ad(i)), QStringLiteral("."));
+    }
+    QCOMPARE(windows::tag(window.C_zdy(0)), QString());
+    QCOMPARE(windows::tag(window.C_zdy(1)), QString());
+    QVERIFY(client.boxes().shown().isEmpty());
+}
+
+// When no server answered, the registration and the captcha request still go out, to B.
+void ServerLinkTest::afterAFailedLinkTheSequenceAddressesServerB() {
+    const auto content = contentWith(QStringLiteral("[ok]"));
+    StubService serverA({QStringLiteral("--fault"), QStringLiteral("list.txt=status:404")},
+                        content->path());
+    StubService serverB({QStringLiteral("--fault"), QStringLiteral("list.txt=status:404")},
+                        content->path());
+    QVERIFY(serverA.isRunning() && serverB.isRunning());
+    ClientFixture::Options options;
+    options.serverA = serverA.baseUrl();
+    options.serverB = serverB.baseUrl();
+    ClientFixture client(options);
+
+    QVERIFY(client.runStartUp());
+
+    QCOMPARE(windows::caption(client.window().Lnews()), QStringLiteral("联网失败"));
+    QVERIFY(!client.window().C_gn(0)->isEnabled());
+    QStringList paths;
+    for (const StubRequest& request : serverB.requests()) {
+        paths << request.path.section(QLatin1Char('/'), -1);
+    }
+    QCOMPARE(paths, (QStringList{QStringLiteral("list.txt"), QStringLiteral("list.txt"),
+                                 QStringLiteral("ip.asp"), QStringLiteral("tijiao.asp")}));
+    QCOMPARE(countOf(serverA.requests(), QStringLiteral(".asp")), 0);
+}
+
+QTEST_MAIN(ServerLinkTest)
+#include "serverlink_test.moc"

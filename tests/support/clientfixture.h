@@ -1,0 +1,74 @@
+#pragma once
+
+#include "client/deployment.h"
+#include "support/modalwatcher.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+class Fmain;
+
+// Stands for the desktop's browser: receives the addresses that would be opened.
+class RecordingBrowser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// A main window wired as the program wires it, for tests of the client in-process:
+// - the deployment points servers A and B at the given addresses, with a settings name
+//   of its own in a fresh configuration folder (XDG_CONFIG_HOME);
+// - every HTTP phase times out after httpTimeoutMs;
+// - web addresses go to a RecordingBrowser instead of the desktop;
+// - ending the program throws platform::ProgramEnded instead of exiting, and
+//   runStartUp() records it;
+// - message boxes are recorded and closed by a ModalWatcher.
+// The start-up timer is stopped unless the options keep it, so that a test runs the
+// procedures itself. The globals base_url and install_key start empty.
+class ClientFixture {
+public:
+    struct Options {
+        QString serverA = QStringLiteral("http://127.0.0.1:9/m/gjc3/");
+        QString serverB = QStringLiteral("http://127.0.0.1:9/m/gjc3/");
+        int httpTimeoutMs = 400;
+        bool keepStartTimer = false;
+        QString configFolder;  // empty: a fresh temporary folder
+    };
+
+    explicit ClientFixture(const Options& options);
+    ClientFixture() : ClientFixture(Options{}) {}
+    ~ClientFixture();
+    ClientFixture(const ClientFixture&) = delete;
+    ClientFixture& operator=(const ClientFixture&) = delete;
+
+    Fmain& window() { return *m_window; }
+    ModalWatcher& boxes() { return m_boxes; }
+    const QList<QUrl>& opened() const { return m_browser.opened; }
+    const client::Deployment& deployment() const { return m_deployment; }
+    QString configFolder() const { return m_configFolder; }
+    QString settingsFile() const;
+
+    // Runs the work of the first tick of the start-up timer; returns false when the program
+    // was ended at once meanwhile.
+    bool runStartUp();
+    // Runs the function; returns false when it ended the program at once.
+    bool runUntilEnded(const std::function<void()>& work);
+    bool ended() const { return m_ended; }
+
+private:
+    QTemporaryDir m_tempConfig;
+    QString m_configFolder;
+    QByteArray m_previousConfigHome;
+    client::Deployment m_deployment;
+    ModalWatcher m_boxes;
+    RecordingBrowser m_browser;
+    std::unique_ptr<Fmain> m_window;
+    bool m_ended = false;
+};
