@@ -112,16 +112,6 @@ QStringList openedAddresses(const ClientFixture& client) {
     return addresses;
 }
 
-// The resource names the stub service was asked for, in order.
-QStringList resourcesAsked(const StubService& stub) {
-    QStringList names;
-    for (const StubRequest& request : stub.requests()) {
-        QString name = request.path;
-        names.append(name.remove(QStringLiteral("/m/gjc3/")));
-    }
-    return names;
-}
-
 }  // namespace
 
 void ConfigApplyTest::appliesTheExampleDocument() {
@@ -622,7 +612,7 @@ void ConfigApplyTest::aDocumentFailureEndsTheStartSilently() {
 
     QCOMPARE(client.runStartUp(), !ended);
 
-    QTRY_COMPARE(resourcesAsked(stub), resources);
+    QTRY_COMPARE(stub.resourcesAsked(), resources);
     QCOMPARE(boxTitles(client), boxes);
     // What was applied before the failure stays.
     QCOMPARE(windows::title(&window), QStringLiteral("新标题"));

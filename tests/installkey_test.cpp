@@ -128,15 +128,6 @@ std::optional<qint32> failureOf(const std::function<void()>& work) {
     return std::nullopt;
 }
 
-QStringList resourcesAsked(const StubService& stub) {
-    QStringList names;
-    for (const StubRequest& request : stub.requests()) {
-        QString name = request.path;
-        names.append(name.remove(QStringLiteral("/m/gjc3/")));
-    }
-    return names;
-}
-
 QStringList registeredKeys(const StubService& stub) {
     QStringList keys;
     for (const StubRequest& request : stub.requests()) {
@@ -489,7 +480,7 @@ void InstallKeyTest::everyStartRegistersTheStoredKey() {
 
     const QStringList oneRun{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
                              QStringLiteral("tijiao.asp")};
-    QTRY_COMPARE(resourcesAsked(stub), oneRun + oneRun);
+    QTRY_COMPARE(stub.resourcesAsked(), oneRun + oneRun);
     QCOMPARE(keys.at(1), keys.at(0));
     QCOMPARE(registeredKeys(stub), keys);
 }
@@ -504,7 +495,7 @@ void InstallKeyTest::registrationGoesToServerBWhenTheLinkFails() {
 
     QVERIFY(client.runStartUp());
 
-    QTRY_COMPARE(resourcesAsked(serverB),
+    QTRY_COMPARE(serverB.resourcesAsked(),
                  (QStringList{QStringLiteral("list.txt"), QStringLiteral("list.txt"),
                               QStringLiteral("ip.asp"), QStringLiteral("tijiao.asp")}));
     QCOMPARE(windows::caption(client.window().Lnews()), QStringLiteral("联网失败"));

@@ -189,12 +189,9 @@ void ServerLinkTest::afterAFailedLinkTheSequenceAddressesServerB() {
 
     QCOMPARE(windows::caption(client.window().Lnews()), QStringLiteral("联网失败"));
     QVERIFY(!client.window().C_gn(0)->isEnabled());
-    QStringList paths;
-    for (const StubRequest& request : serverB.requests()) {
-        paths << request.path.section(QLatin1Char('/'), -1);
-    }
-    QCOMPARE(paths, (QStringList{QStringLiteral("list.txt"), QStringLiteral("list.txt"),
-                                 QStringLiteral("ip.asp"), QStringLiteral("tijiao.asp")}));
+    QCOMPARE(serverB.resourcesAsked(),
+             (QStringList{QStringLiteral("list.txt"), QStringLiteral("list.txt"),
+                          QStringLiteral("ip.asp"), QStringLiteral("tijiao.asp")}));
     QCOMPARE(countOf(serverA.requests(), QStringLiteral(".asp")), 0);
 }
 

@@ -24,14 +24,6 @@ private slots:
 
 namespace {
 
-QStringList resourceNames(const QList<StubRequest>& requests) {
-    QStringList names;
-    for (const StubRequest& request : requests) {
-        names << request.path.section(QLatin1Char('/'), -1);
-    }
-    return names;
-}
-
 const QString kDocument = QStringLiteral(
     "[ok][biaoti]关键词登记[biaoti][banben]20170826[banben]"
     "[wz1]第一条公告[wz1][wz2]第二条公告[wz2]"
@@ -70,7 +62,7 @@ void StartUpTest::aTypicalRunFromStartToSubmission() {
     QCOMPARE(windows::tag(window.C_zdy(0)), QStringLiteral("https://im.qq.com/"));
 
     QList<StubRequest> requests = server.requests();
-    QCOMPARE(resourceNames(requests),
+    QCOMPARE(server.resourcesAsked(),
              (QStringList{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
                           QStringLiteral("tijiao.asp")}));
     const QString key = 软件初始化::install_key;
@@ -131,7 +123,7 @@ void StartUpTest::theSequenceRunsOnceAlthoughBoxesPumpEvents() {
     QCOMPARE(client.boxes().shown().first().text, QStringLiteral("今晚十点维护，请稍后提交"));
     QVERIFY(timerStoppedDuringBox);
     QVERIFY(!client.window().Timer_load()->isActive());
-    QCOMPARE(resourceNames(server.requests()),
+    QCOMPARE(server.resourcesAsked(),
              (QStringList{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
                           QStringLiteral("tijiao.asp")}));
 }

@@ -179,3 +179,12 @@ QString StubService::demoContentDir() {
 QString StubService::programPath() {
     return QStringLiteral(KC_STUB_SERVICE_PATH);
 }
+
+QStringList StubService::resourcesAsked() const {
+    QStringList names;
+    for (const StubRequest& request : requests()) {
+        names.append(request.path.startsWith(m_base) ? request.path.mid(m_base.size())
+                                                     : request.path);
+    }
+    return names;
+}

@@ -60,6 +60,8 @@ public:
     QString baseUrl(int i = 0) const;  // "http://127.0.0.1:PORT/m/gjc3/"
 
     QList<StubRequest> requests() const;
+    // The names of the resources asked for, in order, without the base path ("list.txt").
+    QStringList resourcesAsked() const;
     QString logPath() const;
 
     // Sends SIGTERM and waits up to five seconds (then kills). Returns the exit code, or -1
