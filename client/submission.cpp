@@ -107,6 +107,9 @@ QString submitForm(Fmain& window, QString& result) {
 }  // namespace
 
 void captcha_and_submit(qint32 mode) {
+    if (mode != 1 && mode != 2) {
+        return;
+    }
     QString result = QStringLiteral("未知错误");
     try {
         Fmain& window = 联网_采集_登记_共享模块::main_window();
