@@ -6,6 +6,7 @@
 #include "client/mainwindowevents.h"
 #include "platform/application.h"
 #include "platform/runtime.h"
+#include "platform/webengineenv.h"
 #include "windows/fmain.h"
 
 #include <cstdio>
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The web view's engine shares OpenGL contexts and must be prepared before the
+    // application object exists.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::prepareWebEngine();
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keyword-client"));
     platform::installRuntime(load.deployment->runtimeOptions());

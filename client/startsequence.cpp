@@ -1,5 +1,6 @@
 #include "startsequence.h"
 
+#include "client/demopage.h"
 #include "client/globals.h"
 #include "client/submission.h"
 #include "platform/failure.h"
@@ -29,6 +30,7 @@ void run_start_sequence() {
         load_server_config();
         register_install_key();
         验证码和提交关键词::captcha_and_submit(1);
+        调用IE打开图片::show_demo_page();
     } catch (const std::exception&) {
         // The sequence ends here, silently; the program stays up, idle.
     }

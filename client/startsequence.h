@@ -12,7 +12,7 @@ class Fmain;
 namespace 联网_采集_登记_共享模块 {
 
 // Runs, under one trap, the single-instance guard, the install key, the server link, the
-// registration post and the first captcha request. A failure raised by a stage ends the
+// registration post, the first captcha request and the demonstration page. A failure raised by a stage ends the
 // sequence silently; what was done before it stays. Never throws.
 void run_start_sequence();
 

@@ -363,6 +363,12 @@ void FmainTest::focusOrder() {
     m_window->C_gn(0)->setEnabled(submitEnabled);
     m_window->Web1()->setVisible(webViewShown);
     showActive();
+    if (webViewShown) {
+        // The engine adds the view's inner widget a moment after the view is shown, and
+        // the window then sets its tab order again.
+        QTRY_VERIFY(!m_window->Web1()->findChildren<QWidget*>().isEmpty());
+        QCoreApplication::processEvents();
+    }
     QWidget* first = widgetByLabel(*m_window, start);
     first->setFocus(Qt::OtherFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), first);

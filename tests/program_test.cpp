@@ -88,6 +88,15 @@ bool ProgramTest::closeWindow(const QProcess& program, const QString& title) {
                               QString::number(program.processId()), title}) == 0;
 }
 
+// The requests that the client itself sends (not its web view): list.txt and the .asp pages.
+int clientRequests(const StubService& stub) {
+    int count = 0;
+    for (const QString& name : stub.resourcesAsked()) {
+        count += name == QLatin1String("list.txt") || name.endsWith(QLatin1String(".asp")) ? 1 : 0;
+    }
+    return count;
+}
+
 QByteArray ProgramTest::settingsBytes() const {
     QFile file(m_home->filePath(QStringLiteral("config/sx_QQ1234567890_qd_20170826.ini")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -98,7 +107,9 @@ void ProgramTest::talksToTheServiceInOrder() {
     QVERIFY(stub.isRunning());
     const auto program = startClient(stub, false);
     QVERIFY(program);
-    QTRY_COMPARE_WITH_TIMEOUT(stub.requests().size(), 3, 20000);
+    const QStringList sequence{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
+                               QStringLiteral("tijiao.asp"), QStringLiteral("pic_show.html")};
+    QTRY_COMPARE_WITH_TIMEOUT(stub.resourcesAsked().mid(0, 4), sequence, 20000);
     const QList<StubRequest> requests = stub.requests();
     QCOMPARE(requests[0].path, QStringLiteral("/m/gjc3/list.txt"));
     QCOMPARE(requests[0].method, QStringLiteral("GET"));
@@ -121,7 +132,7 @@ void ProgramTest::aSecondCopyEndsWithoutTouchingAnything() {
     QVERIFY(stub.isRunning());
     const auto first = startClient(stub, false);
     QVERIFY(first);
-    QTRY_COMPARE_WITH_TIMEOUT(stub.requests().size(), 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(stub.resourcesAsked().contains(QStringLiteral("tijiao.asp")), 20000);
     const QByteArray settings = settingsBytes();
     QVERIFY(!settings.isEmpty());
 
@@ -133,7 +144,8 @@ void ProgramTest::aSecondCopyEndsWithoutTouchingAnything() {
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
 
-    QCOMPARE(stub.requests().size(), 3);
+    // The client's own requests are those of the first copy alone.
+    QCOMPARE(clientRequests(stub), 3);
     QCOMPARE(settingsBytes(), settings);
     QCOMPARE(first->state(), QProcess::Running);
     first->kill();

@@ -61,10 +61,11 @@ void StartUpTest::aTypicalRunFromStartToSubmission() {
     QCOMPARE(windows::caption(window.C_zdy(0)), QStringLiteral("联系客服"));
     QCOMPARE(windows::tag(window.C_zdy(0)), QStringLiteral("https://im.qq.com/"));
 
+    // The demo page is the last stage; the view asks for it on its own.
+    const QStringList sequence{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
+                               QStringLiteral("tijiao.asp"), QStringLiteral("pic_show.html")};
+    QTRY_COMPARE(server.resourcesAsked().mid(0, 4), sequence);
     QList<StubRequest> requests = server.requests();
-    QCOMPARE(server.resourcesAsked(),
-             (QStringList{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
-                          QStringLiteral("tijiao.asp")}));
     const QString key = 软件初始化::install_key;
     QVERIFY(key.size() >= 10);
     QCOMPARE(requests[1].method, QStringLiteral("POST"));
@@ -90,8 +91,8 @@ void StartUpTest::aTypicalRunFromStartToSubmission() {
         QCOMPARE(window.Tip(i)->text(), QString());
     }
     requests = server.requests();
-    QCOMPARE(requests.size(), 4);
-    QCOMPARE(requests[3].decoded,
+    QCOMPARE(server.resourcesAsked().count(QStringLiteral("tijiao.asp")), 2);
+    QCOMPARE(requests.last().decoded,
              QStringLiteral("[*]2[*]") + captcha +
                  QStringLiteral("[*]许小鹿.陈一舟爱你一万年[*]10001[*]10001@qq.com[*]") + key +
                  QStringLiteral("[*]"));
@@ -117,15 +118,15 @@ void StartUpTest::theSequenceRunsOnceAlthoughBoxesPumpEvents() {
     client.boxes().onShown([&](const ModalWatcher::Shown&) {
         timerStoppedDuringBox = !client.window().Timer_load()->isActive();
     });
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.resourcesAsked().contains(QStringLiteral("pic_show.html")), 10000);
     QCOMPARE(client.boxes().shown().size(), 1);
     QCOMPARE(client.boxes().shown().first().title, QStringLiteral("温馨提示"));
     QCOMPARE(client.boxes().shown().first().text, QStringLiteral("今晚十点维护，请稍后提交"));
     QVERIFY(timerStoppedDuringBox);
     QVERIFY(!client.window().Timer_load()->isActive());
-    QCOMPARE(server.resourcesAsked(),
+    QCOMPARE(server.resourcesAsked().mid(0, 4),
              (QStringList{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
-                          QStringLiteral("tijiao.asp")}));
+                          QStringLiteral("tijiao.asp"), QStringLiteral("pic_show.html")}));
 }
 
 QTEST_MAIN(StartUpTest)

@@ -43,8 +43,20 @@ public:
     void set_Button_ys_duo_1(QString ctl_name, QString str_one, Colour ys_one, QString str_all,
                              Colour ys_all);
     QString only_str(QString yuan_str, QString mubiao_str);
+    // One attempt to put mystr on the clipboard as plain text: pumps events, clears the
+    // clipboard, sets the text. Returns "ok", or the empty text on any failure (after a
+    // clear that succeeded the clipboard is then empty). Shows nothing, never throws.
     QString get_zt_f_ng(QString mystr);
+
+    // Up to 100 attempts of get_zt_f_ng. The first "ok" shows the copy notice Fts
+    // modally and returns once it has closed itself; after 100 failures shows
+    // "本次复制出现错误，请再次复制！" titled "错误提示". A failure in showing the notice
+    // passes to the caller.
     void data_cp(QString mysj);
+
+    // The clipboard's plain text without leading and trailing spaces (U+0020 only). While
+    // another program holds the clipboard, retries with events pumped for at most 2
+    // seconds, then gives the empty text; any other failure gives the empty text.
     QString get_ztb();
 
     // Hands a web address to the desktop's browser. The empty text does nothing. Only

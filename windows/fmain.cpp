@@ -1,5 +1,7 @@
 #include "windows/fmain.h"
 
+#include "windows/demoview.h"
+
 #include "windows/fonts.h"
 
 #include <QCloseEvent>
@@ -130,8 +132,8 @@ QTimer* Fmain::Timer_load() const {
 PictureBox* Fmain::Pic_kuang() const {
     return single<PictureBox>(m_controls, QStringLiteral("Pic_kuang"));
 }
-QWidget* Fmain::Web1() const {
-    return single<QWidget>(m_controls, QStringLiteral("Web1"));
+DemoView* Fmain::Web1() const {
+    return single<DemoView>(m_controls, QStringLiteral("Web1"));
 }
 QLabel* Fmain::Lpic() const {
     return single<QLabel>(m_controls, QStringLiteral("Lpic"));

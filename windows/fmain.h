@@ -1,6 +1,7 @@
 #pragma once
 
 #include "windows/controlmodel.h"
+#include "windows/demoview.h"
 #include "windows/picturebox.h"
 
 #include <QString>
@@ -43,7 +44,7 @@ public:
     QPushButton* Cf() const;
     QTimer* Timer_load() const;
     PictureBox* Pic_kuang() const;
-    QWidget* Web1() const;
+    DemoView* Web1() const;
     QLabel* Lpic() const;
     QLineEdit* Tip(qint16 index) const;
     QPushButton* C_zdy(qint16 index) const;

@@ -7,6 +7,7 @@
 #include "windows/fmain.h"
 
 #include "windows/controlmodel.h"
+#include "windows/demoview.h"
 #include "windows/fonts.h"
 #include "windows/picturebox.h"
 
@@ -122,11 +123,13 @@ void Fmain::buildControls(const QString& supportQqNumber) {
     PictureBox* picKuang = makePanel(this, twips(0, 3540, 9795, 6975));
     picKuang->setScaleMode(PictureBox::ScaleMode::Pixels);
     set.add(picKuang, QStringLiteral("Pic_kuang"));
-    auto* web = new QWidget(picKuang);
+    auto* web = new DemoView(picKuang);
     web->setGeometry(twips(0, 0, 300, 300));
     web->setFocusPolicy(Qt::TabFocus);
     web->hide();
     set.add(web, QStringLiteral("Web1"));
+    // The engine creates the view's inner widget late; the tab order must lead through it.
+    connect(web, &DemoView::innerWidgetChanged, this, &Fmain::setFocusOrder, Qt::QueuedConnection);
     QLabel* lpic = makeLabel(picKuang, twips(3270, 2520, 2880, 360),
                              QStringLiteral("正在下载展示图片"), {.font = windows::songtiFont(18)});
     set.add(lpic, QStringLiteral("Lpic"));

@@ -1,0 +1,208 @@
+#include "windows/demoview.h"
+#include "client/demopage.h"
+#include "client/globals.h"
+#include "support/clientfixture.h"
+#include "support/stubcontent.h"
+#include "support/stubservice.h"
+#include "windows/controlmodel.h"
+#include "windows/fmain.h"
+#include "windows/picturebox.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <optional>
+
+// The demonstration page in the main window's web view, shown at the end of start-up
+// against a real stub service, measured from the loaded page itself.
+class DemoViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theLastStageShowsThePageWithoutScrollBars();
+    void everyCompletedDocumentLosesItsScrollBars();
+    void whenNoServerAnsweredThePageOfServerBIsShown();
+    void aSequenceStoppedEarlyLeavesTheWaitingLabel();
+    void aDocumentWithoutBodyCompletesQuietly();
+    void localFilesStayOutOfTheView();
+};
+
+namespace {
+
+const QString kTallPage = QStringLiteral(
+    "<!DOCTYPE html><html><head><meta charset=\"GBK\"></head><body style=\"margin:0\">"
+    "<div style=\"height:2000px;width:2000px\">效果展示</div>"
+    "<a id=\"next\" href=\"second.html\">下一页</a></body></html>");
+
+// How the page's root and body handle overflow: "hidden hidden" means the user cannot
+// scroll the page, whatever its size.
+const QString kScrollingCut = QStringLiteral(
+    "getComputedStyle(document.documentElement).overflow + ' ' + "
+    "getComputedStyle(document.body).overflow");
+
+// Runs a script in the view's page and returns its result once it arrives.
+std::optional<QVariant> evaluate(DemoView* view, const QString& script) {
+    std::optional<QVariant> result;
+    view->page()->runJavaScript(script, [&](const QVariant& value) { result = value; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+}  // namespace
+
+void DemoViewTest::theLastStageShowsThePageWithoutScrollBars() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("list.txt"), QStringLiteral("[ok]")));
+    QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    ClientFixture::Options options;
+    options.serverA = server.baseUrl();
+    options.serverB = server.baseUrl();
+    ClientFixture client(options);
+    DemoView* view = client.window().Web1();
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+
+    QVERIFY(client.runStartUp());
+
+    QVERIFY(view->isVisible());
+    const PictureBox* frame = client.window().Pic_kuang();
+    QCOMPARE(view->geometry(), QRect(0, 0, 653, 465));
+    QCOMPARE(view->size(), QSize(int(frame->scaleWidth()), int(frame->scaleHeight())));
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(server.baseUrl() + QStringLiteral("pic_show.html")),
+                              20000);
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+    const QStringList asked = server.resourcesAsked();
+    QCOMPARE(asked.mid(0, 4),
+             (QStringList{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
+                          QStringLiteral("tijiao.asp"), QStringLiteral("pic_show.html")}));
+
+    // No room is taken by scroll bars, and the page, taller and wider than the frame, cannot
+    // be scrolled.
+    QCOMPARE(evaluate(view, QStringLiteral("document.body.getAttribute('scroll')")),
+             QVariant(QStringLiteral("no")));
+    QCOMPARE(evaluate(view, QStringLiteral(
+                                "window.innerWidth === document.documentElement.clientWidth && "
+                                "window.innerHeight === document.documentElement.clientHeight")),
+             QVariant(true));
+    QCOMPARE(evaluate(view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
+    QCOMPARE(windows::caption(client.window().Lpic()), QStringLiteral("正在下载展示图片"));
+}
+
+// A link followed inside the page completes another document, which loses its scroll
+// bars in turn.
+void DemoViewTest::everyCompletedDocumentLosesItsScrollBars() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
+    QVERIFY(content.put(QStringLiteral("second.html"), kTallPage));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    ClientFixture client;
+    软件初始化::base_url = server.baseUrl();
+    DemoView* view = client.window().Web1();
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+
+    调用IE打开图片::show_demo_page();
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+    QVERIFY(evaluate(view, QStringLiteral("document.getElementById('next').click(); true")));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 2, 20000);
+
+    QCOMPARE(completed.last().first().toUrl(),
+             QUrl(server.baseUrl() + QStringLiteral("second.html")));
+    QCOMPARE(evaluate(view, QStringLiteral("document.body.getAttribute('scroll')")),
+             QVariant(QStringLiteral("no")));
+    QCOMPARE(evaluate(view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
+}
+
+void DemoViewTest::whenNoServerAnsweredThePageOfServerBIsShown() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("list.txt"), QStringLiteral("[ok]")));
+    QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
+    StubService serverA({QStringLiteral("--fault"), QStringLiteral("list.txt=status:500")},
+                        content.path());
+    StubService serverB({QStringLiteral("--fault"), QStringLiteral("list.txt=status:500")},
+                        content.path());
+    QVERIFY(serverA.isRunning() && serverB.isRunning());
+    ClientFixture::Options options;
+    options.serverA = serverA.baseUrl();
+    options.serverB = serverB.baseUrl();
+    ClientFixture client(options);
+
+    QVERIFY(client.runStartUp());
+
+    QCOMPARE(windows::caption(client.window().Lnews()), QStringLiteral("联网失败"));
+    DemoView* view = client.window().Web1();
+    QVERIFY(view->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(),
+                              QUrl(serverB.baseUrl() + QStringLiteral("pic_show.html")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(serverB.resourcesAsked().contains(QStringLiteral("pic_show.html")),
+                             20000);
+    QVERIFY(!serverA.resourcesAsked().contains(QStringLiteral("pic_show.html")));
+}
+
+void DemoViewTest::aSequenceStoppedEarlyLeavesTheWaitingLabel() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("list.txt"), QStringLiteral("[ok][n1]没有地址[n1]")));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    ClientFixture::Options options;
+    options.serverA = server.baseUrl();
+    ClientFixture client(options);
+
+    QVERIFY(client.runStartUp());
+
+    QVERIFY(client.window().Web1()->isHidden());
+    QVERIFY(client.window().Lpic()->isVisible());
+    QCOMPARE(windows::caption(client.window().Lpic()), QStringLiteral("正在下载展示图片"));
+    QCOMPARE(server.resourcesAsked(), QStringList{QStringLiteral("list.txt")});
+}
+
+// A picture shown as the document has no body: the document completes, nothing is
+// reported, and the view goes on working.
+void DemoViewTest::aDocumentWithoutBodyCompletesQuietly() {
+    StubService server;  // the demo content, with its pictures
+    QVERIFY(server.isRunning());
+    ClientFixture client;
+    DemoView* view = client.window().Web1();
+    view->show();
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+
+    view->load(QUrl(server.baseUrl() + QStringLiteral("keyword-love.svg")));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+
+    QCOMPARE(evaluate(view, QStringLiteral("document.body === null")), QVariant(true));
+    QVERIFY(client.boxes().shown().isEmpty());
+    QVERIFY(view->isVisible());
+}
+
+void DemoViewTest::localFilesStayOutOfTheView() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    ClientFixture client;
+    DemoView* view = client.window().Web1();
+    view->show();
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+    view->load(QUrl(server.baseUrl() + QStringLiteral("pic_show.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    view->load(QUrl::fromLocalFile(content.filePath(QStringLiteral("pic_show.html"))));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 20000);
+    QCOMPARE(finished.last().first().toBool(), false);
+    QVERIFY(view->url().scheme() != QLatin1String("file"));
+    // A page cannot fetch a local file either.
+    QCOMPARE(
+        evaluate(view, QStringLiteral("(function () { try { var x = new XMLHttpRequest();"
+                                      " x.open('GET', 'file:///etc/hostname', false); x.send();"
+                                      " return 'read'; } catch (e) { return 'refused'; } })()")),
+        QVariant(QStringLiteral("refused")));
+}
+
+QTEST_MAIN(DemoViewTest)
+#include "demoview_test.moc"

@@ -1,0 +1,61 @@
+#include "demoview.h"
+
+#include "platform/webengineenv.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+namespace {
+
+// Keeps every navigation inside the view and on web addresses.
+class DemoPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        const QString scheme = url.scheme();
+        return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+               scheme == QLatin1String("about") || scheme == QLatin1String("data");
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return this; }
+};
+
+// Sets the top-level body's scroll attribute to "no" and gives it its meaning; does
+// nothing where the document has no body.
+const QString kNoScrolling = QStringLiteral(
+    "(function () { try {"
+    " var body = document.body; if (!body) { return; }"
+    " body.setAttribute('scroll', 'no');"
+    " body.style.overflow = 'hidden';"
+    " document.documentElement.style.overflow = 'hidden';"
+    " } catch (e) {} })();");
+
+}  // namespace
+
+DemoView::DemoView(QWidget* parent) : QWebEngineView((platform::prepareWebEngine(), parent)) {
+    auto* page = new DemoPage(this);
+    setPage(page);
+    QWebEngineSettings* options = page->settings();
+    options->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    options->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    options->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    options->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
+        const QUrl loaded = url();
+        this->page()->runJavaScript(
+            kNoScrolling, [this, loaded](const QVariant&) { emit DocumentComplete(loaded); });
+    });
+}
+
+void DemoView::childEvent(QChildEvent* event) {
+    QWebEngineView::childEvent(event);
+    if (event->type() == QEvent::ChildPolished && event->child()->isWidgetType()) {
+        // The view itself keeps the focus in the window's tab order; the engine's inner
+        // widget would otherwise take a place of its own in the chain.
+        static_cast<QWidget*>(event->child())->setFocusPolicy(Qt::NoFocus);
+        setFocusProxy(nullptr);
+        emit innerWidgetChanged();
+    }
+}

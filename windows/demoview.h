@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QChildEvent>
+#include <QUrl>
+#include <QWebEngineView>
+
+// The embedded web view that shows the server's demonstration page (Web1).
+//
+// Every completed top-level document is shown without scroll bars: the engine's scroll
+// bars are off for the view, and the body's "scroll" attribute is set to "no" and given
+// the effect that attribute has, no scrolling. A document without a body is left as it
+// is, silently. Navigation stays inside the view (a new window opens in the view itself)
+// and only web addresses are followed: pages cannot reach local files.
+class DemoView : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit DemoView(QWidget* parent = nullptr);
+
+signals:
+    // A top-level document finished loading and has had its scroll bars switched off.
+    void DocumentComplete(const QUrl& url);
+    // The engine gave the view a new inner widget (its focus proxy): a window that puts
+    // the view in its tab order sets the order again.
+    void innerWidgetChanged();
+
+protected:
+    void childEvent(QChildEvent* event) override;
+};
