@@ -6,6 +6,7 @@
 #include "platform/messagebox.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
+#include "utility/spacetrim.h"
 #include "windows/controlmodel.h"
 #include "windows/fmain.h"
 
@@ -19,19 +20,6 @@ namespace 验证码和提交关键词 {
 namespace {
 
 const QString kSeparator = QStringLiteral("[*]");
-
-// Leading and trailing spaces (U+0020 only) removed.
-QString trimSpaces(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' ')) {
-        ++start;
-    }
-    while (end > start && text.at(end - 1) == QLatin1Char(' ')) {
-        --end;
-    }
-    return text.mid(start, end - start);
-}
 
 QString send(const QString& message) {
     return mycode_instance().XMLHttpRequest(
@@ -68,7 +56,7 @@ QString submitForm(Fmain& window, QString& result) {
     for (qint16 i = 0; i < 4; ++i) {
         QString text = window.Tip(i)->text();
         text.remove(QStringLiteral("\r\n"));
-        values[i] = trimSpaces(text);
+        values[i] = withoutOuterSpaces(text);
         empty = empty || values[i].isEmpty();
     }
     if (empty) {

@@ -35,11 +35,31 @@ public:
     // other units up to 0xFE become "%XX", units from 0xFF up "%uXXXX" (upper-case hex).
     QString Escape(QString Text);
 
+    // The walking methods visit every control of the main window in control order and
+    // act on those named exactly ctl_name (case counts). A failure stops the walk and
+    // passes to the caller; controls changed before it stay changed: no main window
+    // (Failure::objectNotSet()), a single control of that name (Failure::notAnArray()),
+    // a matching control without the property or refusing the value (the control model's
+    // Failure). A name that no control bears does nothing.
+
+    // Sets Value to ctl_index_val on the elements from ctl_index_1 to ctl_index_2, both
+    // included; a first bound above the second matches none.
     void set_check_val(QString ctl_name, qint16 ctl_index_1, qint16 ctl_index_2,
                        quint8 ctl_index_val);
+    // Sets BackColor to ctl_yanse on the elements from ctl_index_ks to ctl_index_js, both
+    // included; a first bound above the second matches none.
     void set_button_color(QString ctl_name, qint16 ctl_index_ks, qint16 ctl_index_js,
                           Colour ctl_yanse);
+
+    // Sets Button's face: bz 1 to color_1, 2 to color_2, 3 toggles (color_1 turns to
+    // color_2, any other colour, or one that cannot be read, to color_1); any other bz does
+    // nothing. A colour the button refuses leaves it as it was. Never throws.
     void SetButtonColor_diandong(QPushButton& Button, quint8 bz, Colour color_1, Colour color_2);
+
+    // Gives each element whose index code (at least three digits: "000", "012") occurs
+    // anywhere in str_one the BackColor ys_one, then each whose code occurs in str_all
+    // ys_all; one in both ends with ys_all. The texts are searched as they are, so codes
+    // written next to each other also match across the join.
     void set_Button_ys_duo_1(QString ctl_name, QString str_one, Colour ys_one, QString str_all,
                              Colour ys_all);
     QString only_str(QString yuan_str, QString mubiao_str);
@@ -69,9 +89,33 @@ public:
     // millisecond; zero, negative and non-finite delays return at once. Never throws.
     void yanshi(double ys_time);
 
+    // The file methods take ls_url as a path, a relative one from the current folder, and
+    // hold the file only within the call: it is closed on every path, failures included.
+    // Byte access (read_data, read_data_byte, wrid_data_byte) opens for reading and
+    // writing, or for reading only where writing is not allowed; it creates a missing file
+    // empty and never shortens one.
+
+    // The whole file decoded from the ANSI code page, without leading and trailing spaces
+    // (U+0020 only). A path that cannot be opened, or an empty file, gives the empty text.
+    // Never throws.
     QString read_data(QString ls_url);
+
+    // Replaces the file with sj, without leading and trailing spaces (U+0020 only), in the
+    // ANSI code page, followed by CR LF. The new content takes the old one's place in one
+    // step at the end; events are pumped after the file is opened, before the write. Any
+    // failure ends the call silently and leaves the old content whole. Never throws.
     void wrid_data(QString ls_url, QString sj);
+
+    // A QStringList of L + 1 empty texts, L being the file's length in bytes; the file's
+    // bytes are not carried into it. A path that cannot be opened gives an empty
+    // QStringList. Never throws.
     QVariant read_data_byte(QString ls_url);
+
+    // Writes the elements of sj in the ANSI code page one after the other from the first
+    // byte, with nothing between them; bytes of the old content beyond them stay. Pumps
+    // events between opening and writing. Throws Failure::pathAccess() when the file cannot
+    // be opened or written (one that may only be read cannot be written); what was written
+    // before the failure stays.
     void wrid_data_byte(QString ls_url, QStringList& sj);
 
     // A random code: the last cd digits of a number from 999999 to 1999997 drawn after
@@ -81,12 +125,34 @@ public:
     QString get_sjm(qint16 cd);
 
     QString dd2345x_zhantie(QString data_sj, quint8 data_moshi, quint8& hang_cd);
+    // Appends str without its outer spaces (U+0020 only) to list, first clearing the list
+    // when it holds more than cd items; once it holds more than two, selects the new
+    // last item, which a single-selection list makes current and scrolls into view.
     void list_add_news(QListWidget& list, QString str, qint32 cd);
+
+    // The drawing methods draw on Pic's kept image in Pic's own scale unit and leave the
+    // drawing state that they set on Pic for later drawing. They handle no failure: the
+    // Failure of a refused value passes to the caller, and what a method set before it
+    // stays set.
+
+    // Sets Pic's DrawWidth to line_dx rounded half to even (2.5 gives 2, 3.5 gives 4),
+    // then draws the line from (x1, y1) to (x2, y2) in ys. A width that is no number or
+    // lies beyond 16 bits throws Failure::overflow(), one below 1
+    // Failure::invalidPropertyValue(); both before anything changes or is drawn.
     void pic_line(PictureBox& Pic, float x1, float y1, float x2, float y2, float line_dx,
                   Colour ys);
+    // Sets Pic's FontSize to dx points, ForeColor to ys and the position to (x, y), then
+    // prints str there; afterwards the position is at the left edge, one line lower.
     void pic_wrid(PictureBox& Pic, float x, float y, QString str, float dx, Colour ys);
+    // Sets Pic's FillStyle to solid and FillColor to ys_nei, then draws the circle of
+    // centre (x, y) and radius r outlined in ys_wai at the current DrawWidth.
     void pic_yuan(PictureBox& Pic, float x, float y, float r, Colour ys_nei, Colour ys_wai);
+    // Draws the box of the opposite corners (x1, y1) and (x2, y2) outlined in ys at the
+    // current DrawWidth, its inside following the current FillStyle and FillColor (on a
+    // fresh picture box: an outline only).
     void pic_fangkuai(PictureBox& Pic, float x1, float y1, float x2, float y2, Colour ys);
+
+    // Selects the last character of t's text; an empty text is left alone. Never throws.
     void text_goto_di(QLineEdit& t);
     void zidian_pk10_2x(QVariant& a, QString dstr);
     void zidian_pk10_3x(QVariant& a, QString dstr);

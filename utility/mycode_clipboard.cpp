@@ -2,6 +2,8 @@
 
 #include "mycode.h"
 
+#include "utility/spacetrim.h"
+
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/eventpump.h"
@@ -15,18 +17,6 @@ namespace {
 
 constexpr int kCopyAttempts = 100;
 constexpr qint64 kHeldClipboardWaitMs = 2000;
-
-QString withoutOuterSpaces(const QString& text) {
-    qsizetype first = 0;
-    qsizetype end = text.size();
-    while (first < end && text.at(first) == QLatin1Char(' ')) {
-        ++first;
-    }
-    while (end > first && text.at(end - 1) == QLatin1Char(' ')) {
-        --end;
-    }
-    return text.mid(first, end - first);
-}
 
 }  // namespace
 

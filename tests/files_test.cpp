@@ -1,0 +1,758 @@
+// The file methods of mycode: read_data, wrid_data, read_data_byte and wrid_data_byte, on
+// real files in a temporary folder and the real GBK codec.
+//
+// The tests usually run as root, whom file permissions do not bind. Where a test needs
+// writing to be refused, this thread takes an ordinary user's identity for its file access
+// (OrdinaryUser), or the file gets the immutable attribute, which binds root too. A failure
+// part-way through a write comes from a limit on the size of files (FileSizeLimit), which
+// cuts a write short as a full disk does.
+
+#include "platform/failure.h"
+#include "utility/mycode.h"
+#include "utility/mycode_instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kKeyword = QStringLiteral("许小鹿.陈一舟爱你一万年");
+const QByteArray kKeywordGbk =
+    QByteArray::fromHex("d0edd0a1c2b92eb3c2d2bbd6dbb0aec4e3d2bbcdf2c4ea");
+const QByteArray kIdeographicSpaceGbk = QByteArray::fromHex("a1a1");
+const QString kOldLine = QStringLiteral("旧的内容");
+const QByteArray kOldLineGbk = QByteArray::fromHex("bec9b5c4c4dac8dd") + "\r\n";
+const QString kNewLine = QStringLiteral("新的内容，比旧的长得多");
+
+QByteArray encodedName(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What this process's open descriptors refer to within `folder`, deleted and unnamed
+// files included.
+QStringList openDescriptorsIn(const QString& folder) {
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    QStringList found;
+    for (const QString& fd :
+         descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+        if (target.startsWith(prefix)) {
+            found.append(target);
+        }
+    }
+    return found;
+}
+
+// Whether this thread is refused opening the file for reading and writing.
+bool writingRefused(const QString& path) {
+    const int fd = ::open(encodedName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EACCES || errno == EPERM;
+}
+
+// Whether this thread is refused making a new file in the folder.
+bool creatingRefused(const QString& folder) {
+    const QByteArray probe = encodedName(folder + QStringLiteral("/probe"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+        return false;
+    }
+    return errno == EACCES || errno == EPERM;
+}
+
+// While it lives, this thread meets file permissions as an ordinary user does. A process
+// running as root takes the file-system identity of "nobody" (setfsuid, which also drops
+// root's power to override permissions); any other process is an ordinary user already.
+// Files the test prepares as root must be made reachable for that identity.
+class OrdinaryUser {
+public:
+    static constexpr uid_t kNobody = 65534;
+
+    OrdinaryUser() : m_switched(::geteuid() == 0) {
+        if (m_switched) {
+            ::setfsgid(kNobody);
+            ::setfsuid(kNobody);
+        }
+    }
+    ~OrdinaryUser() {
+        if (m_switched) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    OrdinaryUser(const OrdinaryUser&) = delete;
+    OrdinaryUser& operator=(const OrdinaryUser&) = delete;
+
+    // Gives the identity that an OrdinaryUser acts as the ownership of `path`.
+    static bool takeOwnership(const QString& path) {
+        const bool root = ::geteuid() == 0;
+        return ::chown(encodedName(path).constData(), root ? kNobody : ::geteuid(),
+                       root ? kNobody : ::getegid()) == 0;
+    }
+
+private:
+    bool m_switched;
+};
+
+// While it lives, no file of the process may grow beyond `bytes`: the write that would
+// pass the limit is cut short and the next one fails, as on a full disk. The signal the
+// limit raises is ignored meanwhile, so that the failure reaches the writer.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_previous;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+};
+
+// Sets or clears the immutable attribute: while it is set nobody, root included, may write,
+// replace or remove the file. False where the file system or the process's privileges do
+// not allow it.
+bool setImmutable(const QString& path, bool immutable) {
+    const int fd = ::open(encodedName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// Runs `work` at the next event pump, unless it is destroyed first.
+class AtNextPump {
+public:
+    explicit AtNextPump(std::function<void()> work = [] {}) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, work = std::move(work)] {
+            m_ran = true;
+            work();
+        });
+        m_timer.start(0);
+    }
+    bool ran() const { return m_ran; }
+
+private:
+    QTimer m_timer;
+    bool m_ran = false;
+};
+
+QStringList emptyTexts(qsizetype count) {
+    return QStringList(count);
+}
+
+}  // namespace
+
+class FilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void readsTheWholeFile_data();
+    void readsTheWholeFile();
+    void readCreatesAMissingFile();
+    void readsGiveEmptyResultsWhereNothingCanBeOpened_data();
+    void readsGiveEmptyResultsWhereNothingCanBeOpened();
+    void readsAFileThatMayOnlyBeRead();
+
+    void arrayHasAnEmptyElementPerByteAndOneMore_data();
+    void arrayHasAnEmptyElementPerByteAndOneMore();
+    void arrayCreatesAMissingFile();
+
+    void writesOneLine_data();
+    void writesOneLine();
+    void writeKeepsTheFilesPermissions_data();
+    void writeKeepsTheFilesPermissions();
+    void writesThroughASymbolicLink();
+    void relativePathsStartAtTheCurrentFolder();
+    void writePumpsEventsWhileTheOldContentStaysWhole();
+    void nestedWritesEndWithOneWholeContent_data();
+    void nestedWritesEndWithOneWholeContent();
+    void writeThatCannotStartLeavesNothing_data();
+    void writeThatCannotStartLeavesNothing();
+    void writeCutShortLeavesTheOldContentWhole();
+    void writeIntoAFolderThatTurnsReadOnlyLeavesTheOldContentWhole();
+    void writeLeavesAFileThatMayOnlyBeReadWhole();
+
+    void writesElementsFromTheFirstByte_data();
+    void writesElementsFromTheFirstByte();
+    void arrayWriteOpensBeforeItPumps();
+    void arrayWriteThatCannotOpenThrows_data();
+    void arrayWriteThatCannotOpenThrows();
+    void arrayWriteToAFileThatMayOnlyBeReadThrows();
+    void arrayWriteCutShortThrowsAndKeepsWhatWasWritten();
+
+    void leavesNoFileOpen_data();
+    void leavesNoFileOpen();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    // A regular file "plain.txt" and an empty folder "folder", for paths that cannot be
+    // opened.
+    void makeObstacles();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void FilesTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // Reachable for the identity an OrdinaryUser acts as.
+    QVERIFY(::chmod(encodedName(m_dir->path()).constData(), 0755) == 0);
+}
+
+void FilesTest::cleanup() {
+    m_dir.reset();
+}
+
+void FilesTest::makeObstacles() {
+    QVERIFY(writeFile(path(QStringLiteral("plain.txt")), "plain"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+}
+
+void FilesTest::readsTheWholeFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("spaces go only at the very ends")
+        << QByteArray("  abc  \r\n") << QStringLiteral("abc  \r\n");
+    QTest::newRow("only spaces") << QByteArray("    ") << QString();
+    QTest::newRow("tabs, line breaks and ideographic spaces stay")
+        << (QByteArray("\t ") + kIdeographicSpaceGbk + "x\r\n " + kIdeographicSpaceGbk + " ")
+        << QStringLiteral("\t \u3000x\r\n \u3000");
+    QTest::newRow("GBK text") << (" " + kKeywordGbk + "\r\n")
+                              << (kKeyword + QStringLiteral("\r\n"));
+    QTest::newRow("zero bytes") << QByteArray("a\0b\0", 4)
+                                << (QStringLiteral("a") + QChar(0) + QStringLiteral("b") +
+                                    QChar(0));
+    QTest::newRow("larger than any buffer")
+        << (QByteArray(300000, 'x') + "  ") << QString(300000, QLatin1Char('x'));
+}
+
+void FilesTest::readsTheWholeFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    const QString file = path(QStringLiteral("data.txt"));
+    QVERIFY(writeFile(file, content));
+
+    QCOMPARE(mycode_instance().read_data(file), text);
+    QCOMPARE(contentOf(file), content);
+}
+
+void FilesTest::readCreatesAMissingFile() {
+    const QString file = path(QStringLiteral("missing.txt"));
+    QCOMPARE(mycode_instance().read_data(file), QString());
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(QFileInfo(file).size(), 0);
+}
+
+void FilesTest::readsGiveEmptyResultsWhereNothingCanBeOpened_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing folder") << QStringLiteral("no-such-folder/data.txt");
+    QTest::newRow("below a regular file") << QStringLiteral("plain.txt/data.txt");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+}
+
+void FilesTest::readsGiveEmptyResultsWhereNothingCanBeOpened() {
+    QFETCH(QString, name);
+    makeObstacles();
+    const QStringList before = entriesOf(m_dir->path());
+
+    QCOMPARE(mycode_instance().read_data(path(name)), QString());
+    const QVariant array = mycode_instance().read_data_byte(path(name));
+    QCOMPARE(array.metaType(), QMetaType::fromType<QStringList>());
+    QCOMPARE(array.toStringList(), QStringList());
+
+    QCOMPARE(entriesOf(m_dir->path()), before);
+    QVERIFY(entriesOf(path(QStringLiteral("folder"))).isEmpty());
+    QCOMPARE(contentOf(path(QStringLiteral("plain.txt"))), QByteArray("plain"));
+}
+
+void FilesTest::readsAFileThatMayOnlyBeRead() {
+    const QString file = path(QStringLiteral("data.txt"));
+    const QByteArray content = "  " + kKeywordGbk + "  ";
+    QVERIFY(writeFile(file, content));
+    QVERIFY(::chmod(encodedName(file).constData(), 0444) == 0);
+
+    const OrdinaryUser user;
+    if (!writingRefused(file)) {
+        QSKIP("this process may write a file whose permissions forbid it");
+    }
+    QCOMPARE(mycode_instance().read_data(file), kKeyword);
+    QCOMPARE(mycode_instance().read_data_byte(file).toStringList(), emptyTexts(content.size() + 1));
+    QCOMPARE(contentOf(file), content);
+}
+
+void FilesTest::arrayHasAnEmptyElementPerByteAndOneMore_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("one byte") << QByteArray("x");
+    QTest::newRow("ten bytes") << QByteArray("0123456789");
+    QTest::newRow("GBK text") << kKeywordGbk;
+    QTest::newRow("zero bytes") << QByteArray(5, '\0');
+}
+
+void FilesTest::arrayHasAnEmptyElementPerByteAndOneMore() {
+    QFETCH(QByteArray, content);
+    const QString file = path(QStringLiteral("data.txt"));
+    QVERIFY(writeFile(file, content));
+
+    const QVariant array = mycode_instance().read_data_byte(file);
+    QCOMPARE(array.metaType(), QMetaType::fromType<QStringList>());
+    QCOMPARE(array.toStringList(), emptyTexts(content.size() + 1));
+    QCOMPARE(contentOf(file), content);
+}
+
+void FilesTest::arrayCreatesAMissingFile() {
+    const QString file = path(QStringLiteral("missing.txt"));
+    QCOMPARE(mycode_instance().read_data_byte(file).toStringList(), QStringList{QString()});
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(QFileInfo(file).size(), 0);
+}
+
+void FilesTest::writesOneLine_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QString>("sj");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("spaces trimmed, a longer file replaced")
+        << true << QByteArray("0123456789abcdef\r\nsecond line\r\n") << QStringLiteral("  hello ")
+        << QByteArray("hello\r\n");
+    QTest::newRow("empty text") << true << kOldLineGbk << QString() << QByteArray("\r\n");
+    QTest::newRow("only spaces") << true << kOldLineGbk << QStringLiteral("   ")
+                                 << QByteArray("\r\n");
+    QTest::newRow("missing file created")
+        << false << QByteArray() << QStringLiteral("abc") << QByteArray("abc\r\n");
+    QTest::newRow("GBK text") << true << QByteArray("x") << kKeyword << (kKeywordGbk + "\r\n");
+    QTest::newRow("tabs and line breaks stay")
+        << true << kOldLineGbk << QStringLiteral("\ta\r\nb\t ") << QByteArray("\ta\r\nb\t\r\n");
+    QTest::newRow("ideographic spaces stay")
+        << true << kOldLineGbk << QStringLiteral("\u3000x\u3000 ")
+        << (kIdeographicSpaceGbk + "x" + kIdeographicSpaceGbk + "\r\n");
+    QTest::newRow("a character the code page lacks is written as ?")
+        << true << kOldLineGbk << QString::fromUcs4(U"x\U0001F600y") << QByteArray("x?y\r\n");
+}
+
+void FilesTest::writesOneLine() {
+    QFETCH(bool, existing);
+    QFETCH(QByteArray, old);
+    QFETCH(QString, sj);
+    QFETCH(QByteArray, written);
+    const QString file = path(QStringLiteral("data.txt"));
+    if (existing) {
+        QVERIFY(writeFile(file, old));
+    }
+
+    mycode_instance().wrid_data(file, sj);
+
+    QCOMPARE(contentOf(file), written);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("data.txt")});
+}
+
+void FilesTest::writeKeepsTheFilesPermissions_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("owner only") << 0600;
+    QTest::newRow("readable by all") << 0644;
+    QTest::newRow("writable by the group") << 0664;
+}
+
+void FilesTest::writeKeepsTheFilesPermissions() {
+    QFETCH(int, mode);
+    const QString file = path(QStringLiteral("data.txt"));
+    QVERIFY(writeFile(file, kOldLineGbk));
+    QVERIFY(::chmod(encodedName(file).constData(), static_cast<mode_t>(mode)) == 0);
+
+    mycode_instance().wrid_data(file, QStringLiteral("abc"));
+
+    QCOMPARE(contentOf(file), QByteArray("abc\r\n"));
+    struct stat status {};
+    QVERIFY(::stat(encodedName(file).constData(), &status) == 0);
+    QCOMPARE(static_cast<int>(status.st_mode & 07777), mode);
+}
+
+void FilesTest::writesThroughASymbolicLink() {
+    const QString target = path(QStringLiteral("target.txt"));
+    const QString link = path(QStringLiteral("link.txt"));
+    QVERIFY(writeFile(target, kOldLineGbk));
+    QVERIFY(QFile::link(target, link));
+
+    mycode_instance().wrid_data(link, QStringLiteral("abc"));
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(contentOf(target), QByteArray("abc\r\n"));
+}
+
+void FilesTest::relativePathsStartAtTheCurrentFolder() {
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+
+    mycode_instance().wrid_data(QStringLiteral("data.txt"), QStringLiteral("  abc "));
+    QCOMPARE(contentOf(path(QStringLiteral("data.txt"))), QByteArray("abc\r\n"));
+    QCOMPARE(mycode_instance().read_data(QStringLiteral("data.txt")), QStringLiteral("abc\r\n"));
+
+    QStringList elements{QStringLiteral("x")};
+    mycode_instance().wrid_data_byte(QStringLiteral("data.txt"), elements);
+    QCOMPARE(contentOf(path(QStringLiteral("data.txt"))), QByteArray("xbc\r\n"));
+    QCOMPARE(mycode_instance().read_data_byte(QStringLiteral("data.txt")).toStringList(),
+             emptyTexts(6));
+}
+
+void FilesTest::writePumpsEventsWhileTheOldContentStaysWhole() {
+    const QString file = path(QStringLiteral("data.txt"));
+    QVERIFY(writeFile(file, kOldLineGbk));
+    QByteArray contentDuringThePump;
+    QStringList openDuringThePump;
+    const AtNextPump pump([&] {
+        contentDuringThePump = contentOf(file);
+        openDuringThePump = openDescriptorsIn(m_dir->path());
+    });
+
+    mycode_instance().wrid_data(file, QStringLiteral("abc"));
+
+    QVERIFY(pump.ran());
+    QCOMPARE(contentDuringThePump, kOldLineGbk);
+    // The new content was on its way: a file beside the old one was open.
+    QCOMPARE(openDuringThePump.size(), 1);
+    QCOMPARE(contentOf(file), QByteArray("abc\r\n"));
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+void FilesTest::nestedWritesEndWithOneWholeContent_data() {
+    QTest::addColumn<QString>("outer");
+    QTest::addColumn<QString>("inner");
+    QTest::newRow("inner text longer") << QStringLiteral("外") << kNewLine;
+    QTest::newRow("inner text shorter") << kNewLine << QStringLiteral("内");
+}
+
+void FilesTest::nestedWritesEndWithOneWholeContent() {
+    QFETCH(QString, outer);
+    QFETCH(QString, inner);
+    const QString file = path(QStringLiteral("data.txt"));
+    QVERIFY(writeFile(file, kOldLineGbk));
+    QString afterTheInnerCall;
+    const AtNextPump pump([&] {
+        mycode_instance().wrid_data(file, inner);
+        afterTheInnerCall = mycode_instance().read_data(file);
+    });
+
+    mycode_instance().wrid_data(file, outer);
+
+    QVERIFY(pump.ran());
+    QCOMPARE(afterTheInnerCall, inner + QStringLiteral("\r\n"));
+    QCOMPARE(mycode_instance().read_data(file), outer + QStringLiteral("\r\n"));
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("data.txt")});
+}
+
+void FilesTest::writeThatCannotStartLeavesNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing folder") << QStringLiteral("no-such-folder/data.txt");
+    QTest::newRow("below a regular file") << QStringLiteral("plain.txt/data.txt");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("empty path") << QString();
+}
+
+void FilesTest::writeThatCannotStartLeavesNothing() {
+    QFETCH(QString, name);
+    makeObstacles();
+    const QStringList before = entriesOf(m_dir->path());
+    const AtNextPump pump;
+
+    mycode_instance().wrid_data(name.isEmpty() ? name : path(name), QStringLiteral("abc"));
+
+    // It ended at the failed opening, before pumping.
+    QVERIFY(!pump.ran());
+    QCOMPARE(entriesOf(m_dir->path()), before);
+    QVERIFY(entriesOf(path(QStringLiteral("folder"))).isEmpty());
+    QCOMPARE(contentOf(path(QStringLiteral("plain.txt"))), QByteArray("plain"));
+}
+
+void FilesTest::writeCutShortLeavesTheOldContentWhole() {
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const QString folder = path(QStringLiteral("folder"));
+    const QString file = folder + QStringLiteral("/data.txt");
+    QVERIFY(writeFile(file, kOldLineGbk));
+    QByteArray probeWritten;
+    {
+        const FileSizeLimit limit(4);
+        mycode_instance().wrid_data(file, kNewLine);
+        QFile probe(path(QStringLiteral("probe.txt")));
+        if (probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            probe.write("12345678");
+        }
+    }
+    // The limit cuts writes short at 4 bytes.
+    QCOMPARE(contentOf(path(QStringLiteral("probe.txt"))), QByteArray("1234"));
+
+    QCOMPARE(contentOf(file), kOldLineGbk);
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("data.txt")});
+    QCOMPARE(openDescriptorsIn(folder), QStringList());
+}
+
+void FilesTest::writeIntoAFolderThatTurnsReadOnlyLeavesTheOldContentWhole() {
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const QString folder = path(QStringLiteral("folder"));
+    const QString file = folder + QStringLiteral("/data.txt");
+    QVERIFY(writeFile(file, kOldLineGbk));
+    QVERIFY(OrdinaryUser::takeOwnership(folder));
+    QVERIFY(OrdinaryUser::takeOwnership(file));
+    const auto writable = qScopeGuard([&] { ::chmod(encodedName(folder).constData(), 0755); });
+    bool refused = false;
+    {
+        const OrdinaryUser user;
+        const AtNextPump pump([&] {
+            ::chmod(encodedName(folder).constData(), 0555);
+            refused = creatingRefused(folder);
+        });
+        mycode_instance().wrid_data(file, kNewLine);
+        QVERIFY(pump.ran());
+    }
+    if (!refused) {
+        QSKIP("this process may write into a folder whose permissions forbid it");
+    }
+    QCOMPARE(contentOf(file), kOldLineGbk);
+    QCOMPARE(openDescriptorsIn(folder), QStringList());
+}
+
+// Whether the file may be replaced is asked with the real user id, which an OrdinaryUser
+// leaves at root: as root, only the immutable attribute takes the right to write away.
+void FilesTest::writeLeavesAFileThatMayOnlyBeReadWhole() {
+    const QString file = path(QStringLiteral("data.txt"));
+    QVERIFY(writeFile(file, kOldLineGbk));
+    if (::geteuid() != 0) {
+        QVERIFY(::chmod(encodedName(file).constData(), 0444) == 0);
+    } else if (!setImmutable(file, true)) {
+        QSKIP("the file system or the process cannot make a file immutable");
+    }
+    const auto mutableAgain = qScopeGuard([&] { setImmutable(file, false); });
+    QVERIFY(writingRefused(file));
+
+    mycode_instance().wrid_data(file, kNewLine);
+
+    QCOMPARE(contentOf(file), kOldLineGbk);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("data.txt")});
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+void FilesTest::writesElementsFromTheFirstByte_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QStringList>("elements");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("ab, empty, c over six digits")
+        << true << QByteArray("123456")
+        << QStringList{QStringLiteral("ab"), QString(), QStringLiteral("c")}
+        << QByteArray("abc456");
+    QTest::newRow("no elements") << true << QByteArray("123") << QStringList() << QByteArray("123");
+    QTest::newRow("only empty elements")
+        << true << QByteArray("abc") << QStringList{QString(), QString()} << QByteArray("abc");
+    QTest::newRow("longer than the old content")
+        << true << QByteArray("12") << QStringList{QStringLiteral("abcdef")}
+        << QByteArray("abcdef");
+    QTest::newRow("missing file created")
+        << false << QByteArray() << QStringList{QStringLiteral("x"), QStringLiteral("yz")}
+        << QByteArray("xyz");
+    QTest::newRow("GBK text") << true << QByteArray(30, '-')
+                              << QStringList{kKeyword.left(3), kKeyword.mid(3)}
+                              << (kKeywordGbk + QByteArray(7, '-'));
+    QTest::newRow("spaces and line breaks kept, nothing between")
+        << true << QByteArray("123456789")
+        << QStringList{QStringLiteral(" a\r\n"), QStringLiteral("b ")} << QByteArray(" a\r\nb 789");
+}
+
+void FilesTest::writesElementsFromTheFirstByte() {
+    QFETCH(bool, existing);
+    QFETCH(QByteArray, old);
+    QFETCH(QStringList, elements);
+    QFETCH(QByteArray, written);
+    const QString file = path(QStringLiteral("data.txt"));
+    if (existing) {
+        QVERIFY(writeFile(file, old));
+    }
+    QStringList sj = elements;
+
+    mycode_instance().wrid_data_byte(file, sj);
+
+    QCOMPARE(contentOf(file), written);
+    QCOMPARE(sj, elements);
+}
+
+void FilesTest::arrayWriteOpensBeforeItPumps() {
+    const QString file = path(QStringLiteral("data.txt"));
+    bool existedDuringThePump = false;
+    qint64 sizeDuringThePump = -1;
+    QStringList openDuringThePump;
+    const AtNextPump pump([&] {
+        existedDuringThePump = QFileInfo::exists(file);
+        sizeDuringThePump = QFileInfo(file).size();
+        openDuringThePump = openDescriptorsIn(m_dir->path());
+    });
+    QStringList sj{QStringLiteral("abc")};
+
+    mycode_instance().wrid_data_byte(file, sj);
+
+    QVERIFY(pump.ran());
+    QVERIFY(existedDuringThePump);
+    QCOMPARE(sizeDuringThePump, 0);
+    QCOMPARE(openDuringThePump, QStringList{QFileInfo(file).canonicalFilePath()});
+    QCOMPARE(contentOf(file), QByteArray("abc"));
+}
+
+void FilesTest::arrayWriteThatCannotOpenThrows_data() {
+    writeThatCannotStartLeavesNothing_data();
+}
+
+void FilesTest::arrayWriteThatCannotOpenThrows() {
+    QFETCH(QString, name);
+    makeObstacles();
+    const QStringList before = entriesOf(m_dir->path());
+    const AtNextPump pump;
+    QStringList sj{QStringLiteral("abc")};
+
+    try {
+        mycode_instance().wrid_data_byte(name.isEmpty() ? name : path(name), sj);
+        QFAIL("a path that cannot be opened must fail");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.number(), 75);
+        QCOMPARE(failure.description(), QStringLiteral("路径/文件访问错误"));
+    }
+    QVERIFY(!pump.ran());
+    QCOMPARE(entriesOf(m_dir->path()), before);
+    QVERIFY(entriesOf(path(QStringLiteral("folder"))).isEmpty());
+    QCOMPARE(contentOf(path(QStringLiteral("plain.txt"))), QByteArray("plain"));
+}
+
+void FilesTest::arrayWriteToAFileThatMayOnlyBeReadThrows() {
+    const QString file = path(QStringLiteral("data.txt"));
+    QVERIFY(writeFile(file, "123456"));
+    QVERIFY(::chmod(encodedName(file).constData(), 0444) == 0);
+    QStringList sj{QStringLiteral("ab")};
+    int failureNumber = 0;
+    {
+        const OrdinaryUser user;
+        if (!writingRefused(file)) {
+            QSKIP("this process may write a file whose permissions forbid it");
+        }
+        try {
+            mycode_instance().wrid_data_byte(file, sj);
+        } catch (const Failure& failure) {
+            failureNumber = failure.number();
+        }
+    }
+    QCOMPARE(failureNumber, 75);
+    QCOMPARE(contentOf(file), QByteArray("123456"));
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+void FilesTest::arrayWriteCutShortThrowsAndKeepsWhatWasWritten() {
+    const QString file = path(QStringLiteral("data.txt"));
+    QStringList sj{QStringLiteral("ab"), QStringLiteral("cdef"), QStringLiteral("gh")};
+    int failureNumber = 0;
+    {
+        const FileSizeLimit limit(4);
+        try {
+            mycode_instance().wrid_data_byte(file, sj);
+        } catch (const Failure& failure) {
+            failureNumber = failure.number();
+        }
+    }
+    QCOMPARE(failureNumber, 75);
+    QCOMPARE(contentOf(file), QByteArray("abcd"));
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+void FilesTest::leavesNoFileOpen_data() {
+    QTest::addColumn<QString>("method");
+    QTest::newRow("read_data") << QStringLiteral("read_data");
+    QTest::newRow("wrid_data") << QStringLiteral("wrid_data");
+    QTest::newRow("read_data_byte") << QStringLiteral("read_data_byte");
+    QTest::newRow("wrid_data_byte") << QStringLiteral("wrid_data_byte");
+}
+
+void FilesTest::leavesNoFileOpen() {
+    QFETCH(QString, method);
+    const QString file = path(QStringLiteral("data.txt"));
+    QVERIFY(writeFile(file, kOldLineGbk));
+    mycode code;
+    QStringList sj{QStringLiteral("abc")};
+
+    if (method == QLatin1String("read_data")) {
+        QCOMPARE(code.read_data(file), kOldLine + QStringLiteral("\r\n"));
+    } else if (method == QLatin1String("wrid_data")) {
+        code.wrid_data(file, QStringLiteral("abc"));
+    } else if (method == QLatin1String("read_data_byte")) {
+        QCOMPARE(code.read_data_byte(file).toStringList().size(), kOldLineGbk.size() + 1);
+    } else {
+        code.wrid_data_byte(file, sj);
+    }
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+QTEST_MAIN(FilesTest)
+#include "files_test.moc"
