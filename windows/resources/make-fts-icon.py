@@ -8,10 +8,8 @@ Usage: make-fts-icon.py [OUTPUT]   (default: fts-icon.png beside this script)
 """
 
 import math
-import os
-import struct
-import sys
-import zlib
+
+from icon16 import write_icon
 
 SIZE = 128
 
@@ -136,37 +134,8 @@ def pixel(x, y):
     return field(x, y)
 
 
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
-def png(rows):
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)  # no filter
-        for i in range(0, SIZE, 2):
-            raw.append((row[i] << 4) | row[i + 1])
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 4, 3, 0, 0, 0)
-    palette = bytes(component for colour in PALETTE for component in colour)
-    transparency = bytes([0])  # the first colour is transparent, the others opaque
-    return (
-        b"\x89PNG\r\n\x1a\n"
-        + chunk(b"IHDR", header)
-        + chunk(b"PLTE", palette)
-        + chunk(b"tRNS", transparency)
-        + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-        + chunk(b"IEND", b"")
-    )
-
-
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "fts-icon.png")
-    assert len(PALETTE) == 16
-    rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
-    with open(output, "wb") as out:
-        out.write(png(rows))
+    write_icon(pixel, SIZE, PALETTE, "fts-icon.png")
 
 
 if __name__ == "__main__":

@@ -6,10 +6,7 @@ first colour transparent), so that the picture is exactly what the window shows.
 Usage: make-icon.py [OUTPUT]   (default: fmain-icon.png beside this script)
 """
 
-import os
-import struct
-import sys
-import zlib
+from icon16 import write_icon
 
 SIZE = 64
 
@@ -121,37 +118,8 @@ def pixel(x, y):
     return sky(x, y)
 
 
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
-def png(rows):
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)  # no filter
-        for i in range(0, SIZE, 2):
-            raw.append((row[i] << 4) | row[i + 1])
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 4, 3, 0, 0, 0)
-    palette = bytes(component for colour in PALETTE for component in colour)
-    transparency = bytes([0])  # the first colour is transparent, the others opaque
-    return (
-        b"\x89PNG\r\n\x1a\n"
-        + chunk(b"IHDR", header)
-        + chunk(b"PLTE", palette)
-        + chunk(b"tRNS", transparency)
-        + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-        + chunk(b"IEND", b"")
-    )
-
-
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "fmain-icon.png")
-    assert len(PALETTE) == 16
-    rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
-    with open(output, "wb") as out:
-        out.write(png(rows))
+    write_icon(pixel, SIZE, PALETTE, "fmain-icon.png")
 
 
 if __name__ == "__main__":
