@@ -62,7 +62,14 @@ public:
     // written next to each other also match across the join.
     void set_Button_ys_duo_1(QString ctl_name, QString str_one, Colour ys_one, QString str_all,
                              Colour ys_all);
+
+    // Keeps the code units of yuan_str that occur in mubiao_str (compared exactly) and
+    // makes every other unit a space; then drops the outer spaces and shortens every run
+    // of spaces to one, so the kept units stand in groups parted by single spaces. A space
+    // of yuan_str always parts groups. Work and result grow linearly with yuan_str.
+    // Never throws.
     QString only_str(QString yuan_str, QString mubiao_str);
+
     // One attempt to put mystr on the clipboard as plain text: pumps events, clears the
     // clipboard, sets the text. Returns "ok", or the empty text on any failure (after a
     // clear that succeeded the clipboard is then empty). Shows nothing, never throws.
@@ -124,7 +131,16 @@ public:
     // negative cd.
     QString get_sjm(qint16 cd);
 
+    // The numbers of exactly data_moshi digits in data_sj (any unit but an ASCII digit
+    // parts numbers; full-width digits too), once each and ascending, behind their count:
+    // "3[*]05 12 99". Modes 2 to 5 list up to 99, 999, 9999, 99999, zero-padded to their
+    // width; any other mode lists at most the number 0, written "0". Nothing listed gives
+    // "0[*]". Gets its digit runs from only_str on mycode_instance(), creating it if need
+    // be. Throws Failure::overflow() for a number of that width above 2147483647, and
+    // Failure::subscriptOutOfRange() for one of 100000 or more (possible from mode 6 on).
+    // hang_cd is neither read nor written.
     QString dd2345x_zhantie(QString data_sj, quint8 data_moshi, quint8& hang_cd);
+
     // Appends str without its outer spaces (U+0020 only) to list, first clearing the list
     // when it holds more than cd items; once it holds more than two, selects the new
     // last item, which a single-selection list makes current and scrolls into view.
@@ -154,8 +170,26 @@ public:
 
     // Selects the last character of t's text; an empty text is left alone. Never throws.
     void text_goto_di(QLineEdit& t);
+
+    // The dictionary loaders: dstr is a list of lines split at CR LF only; a line of
+    // exactly 4, 6 or 8 characters (2x, 3x, 4x) is a record of two-character groups, and
+    // the loader stores the 16-bit integer 1, converted to the element kind, into the cell
+    // of a's VArray (utility/varray.h) that the groups name, first group first. A group
+    // reads as its longest numeric prefix after leading spaces (none gives 0), rounded half
+    // to even. Lines of other lengths are skipped. The first failure (a holding no VArray,
+    // one of another number of dimensions, an index outside the bounds) ends the load
+    // silently: cells set before stay set, later lines are not read. The array is never
+    // resized or cleared. Never throws.
     void zidian_pk10_2x(QVariant& a, QString dstr);
     void zidian_pk10_3x(QVariant& a, QString dstr);
     void zidian_pk10_4x(QVariant& a, QString dstr);
+
+    // Decodes nibble text: each group of four code units gives the code V spelt by the
+    // low four bits of their ANSI codes, first unit first (a unit without a form in the
+    // code page has the code of "?"), and V becomes the single byte V (below 256) or the
+    // lead and trail bytes of V, decoded through the code page in force: a pair that is no
+    // double-byte character gives what the code page makes of its two bytes (0x4142 gives
+    // "AB", a byte that is no character U+FFFD). V = 0 gives U+0000. Code is left as it
+    // was. Throws Failure::invalidArgument() when Code's length is not a multiple of four.
     QString jiemi_china(QString& Code);
 };

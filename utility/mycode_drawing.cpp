@@ -1,6 +1,7 @@
 // mycode: lines, text, filled circles and boxes on a picture box.
 
 #include "mycode.h"
+#include "utility/rounding.h"
 
 #include "platform/failure.h"
 #include "windows/picturebox.h"
@@ -9,20 +10,6 @@
 #include <limits>
 
 namespace {
-
-// The nearest integer, ties going to the even one (2.5 gives 2, 3.5 gives 4), whatever
-// rounding mode the floating-point environment is in.
-double roundHalfToEven(double value) {
-    const double below = std::floor(value);
-    const double fraction = value - below;
-    if (fraction < 0.5) {
-        return below;
-    }
-    if (fraction > 0.5) {
-        return below + 1.0;
-    }
-    return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
-}
 
 // A line width as the 16-bit value that the picture box keeps. Throws Failure::overflow()
 // for a value that is no number or lies beyond the 16-bit range; PictureBox refuses the
