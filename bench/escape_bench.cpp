@@ -1,5 +1,8 @@
 // Speed of the text work on every request: escaping the data and decoding the reply.
 
+#include "benchsizes.h"
+#include "inputs.h"
+
 #include "platform/ansicodec.h"
 #include "utility/mycode.h"
 
@@ -44,6 +47,17 @@ void encodeGbkText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(encodeGbkText)->Arg(1)->Arg(64)->Arg(4096);
+
+// Escape over pasted mixed text, from 1 KiB of UTF-16 to the largest size (benchsizes.h).
+void escapeMixedText(benchmark::State& state) {
+    mycode code;
+    const QString& text = benchinputs::sharedMixedText(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(code.Escape(text));
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(escapeMixedText)->Apply(textSizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -6,30 +6,29 @@
 #include "platform/httpclient.h"
 #include "platform/runtime.h"
 
+#include <array>
 #include <exception>
 #include <utility>
 
 namespace {
 
+// The ASCII units that pass unescaped: digits, letters and - _ . ! ~ * ' ( ).
+constexpr std::array<bool, 128> kPasses = [] {
+    std::array<bool, 128> passes{};
+    for (char16_t unit = 0; unit < 128; ++unit) {
+        passes[unit] = (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
+                       (unit >= u'A' && unit <= u'Z');
+    }
+    for (const char16_t unit : u"-_.!~*'()") {
+        if (unit != 0) {
+            passes[unit] = true;
+        }
+    }
+    return passes;
+}();
+
 bool passesUnescaped(char16_t unit) {
-    if ((unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
-        (unit >= u'A' && unit <= u'Z')) {
-        return true;
-    }
-    switch (unit) {
-        case u'-':
-        case u'_':
-        case u'.':
-        case u'!':
-        case u'~':
-        case u'*':
-        case u'\'':
-        case u'(':
-        case u')':
-            return true;
-        default:
-            return false;
-    }
+    return unit < 128 && kPasses[unit];
 }
 
 }  // namespace
@@ -60,24 +59,31 @@ QString mycode::XMLHttpRequest(QString XmlHttpMode, QString XmlHttpURL, QString 
 }
 
 QString mycode::Escape(QString Text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    QString escaped;
-    escaped.reserve(Text.size() * 3);
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    // The escaped length first, so that the result is allocated once and written in
+    // place: a unit takes 1, 3 or 6 code units.
+    qsizetype length = 0;
+    for (const QChar ch : std::as_const(Text)) {
+        const char16_t unit = ch.unicode();
+        length += passesUnescaped(unit) ? 1 : unit <= 0xFE ? 3 : 6;
+    }
+    QString escaped(length, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(escaped.data());
     for (const QChar ch : std::as_const(Text)) {
         const char16_t unit = ch.unicode();
         if (passesUnescaped(unit)) {
-            escaped.append(ch);
+            *out++ = unit;
         } else if (unit <= 0xFE) {
-            const char16_t form[] = {u'%', char16_t(kHex[unit >> 4]), char16_t(kHex[unit & 0xF])};
-            escaped.append(reinterpret_cast<const QChar*>(form), 3);
+            *out++ = u'%';
+            *out++ = kHex[unit >> 4];
+            *out++ = kHex[unit & 0xF];
         } else {
-            const char16_t form[] = {u'%',
-                                     u'u',
-                                     char16_t(kHex[unit >> 12]),
-                                     char16_t(kHex[(unit >> 8) & 0xF]),
-                                     char16_t(kHex[(unit >> 4) & 0xF]),
-                                     char16_t(kHex[unit & 0xF])};
-            escaped.append(reinterpret_cast<const QChar*>(form), 6);
+            *out++ = u'%';
+            *out++ = u'u';
+            *out++ = kHex[unit >> 12];
+            *out++ = kHex[(unit >> 8) & 0xF];
+            *out++ = kHex[(unit >> 4) & 0xF];
+            *out++ = kHex[unit & 0xF];
         }
     }
     return escaped;

@@ -95,31 +95,45 @@ QString mycode::only_str(QString yuan_str, QString mubiao_str) {
     kept.remove(u' ');
 
     // Making the rejected units spaces, trimming, and shortening every run of spaces to
-    // one take a single pass over the copy: the units before the first kept one are
-    // passed over, kept units then move left over what was dropped, and a space is
-    // counted only where a kept unit follows a dropped one, so none trails. The loop does
-    // not branch on the text (mixed text costs no more than plain digits): each step
-    // writes a space and the unit at the first free positions, which never lie past the
-    // unit just read, and advances over what it keeps of them.
+    // one take one walk over the source: the units before the first kept one are passed
+    // over, and a space is counted only where a kept unit follows a dropped one, so none
+    // trails. The walk runs twice, first to count and then to write, so that the result
+    // is allocated once at its own size: a large source with few kept units then costs
+    // no copy of its own size.
     const qsizetype length = yuan_str.size();
-    char16_t* const units = reinterpret_cast<char16_t*>(yuan_str.data());
-    qsizetype i = 0;
-    while (i < length && !kept.contains(units[i])) {
-        ++i;
+    const char16_t* const units = reinterpret_cast<const char16_t*>(yuan_str.constData());
+    qsizetype first = 0;
+    while (first < length && !kept.contains(units[first])) {
+        ++first;
     }
-    qsizetype written = 0;
+    qsizetype size = 0;
     qsizetype dropped = 0;  // 1 when the unit before was not kept
-    for (; i < length; ++i) {
+    for (qsizetype i = first; i < length; ++i) {
+        const qsizetype keep = kept.contains(units[i]);
+        size += keep + (keep & dropped);
+        dropped = keep ^ 1;
+    }
+    if (size == 0) {
+        return QString();
+    }
+    QString result(size, Qt::Uninitialized);
+    // Each step writes a space and the unit at the first free positions and advances over
+    // what it keeps of them, so the loop does not branch on the text. The last step may
+    // write one unit past the end, into the terminating slot that QString keeps.
+    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    qsizetype written = 0;
+    dropped = 0;
+    for (qsizetype i = first; i < length; ++i) {
         const char16_t unit = units[i];
         const qsizetype keep = kept.contains(unit);
-        units[written] = u' ';
+        out[written] = u' ';
         written += keep & dropped;
-        units[written] = unit;
+        out[written] = unit;
         written += keep;
         dropped = keep ^ 1;
     }
-    yuan_str.truncate(written);
-    return yuan_str;
+    out[size] = u'\0';
+    return result;
 }
 
 QString mycode::dd2345x_zhantie(QString data_sj, quint8 data_moshi,
