@@ -1,4 +1,3 @@
-#include "client/globals.h"
 #include "client/submission.h"
 #include "support/clientfixture.h"
 #include "support/stubservice.h"
@@ -129,8 +128,7 @@ void MainWindowEventsTest::submitClickRunsASubmissionWithTheButtonGuarded() {
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
     验证码和提交关键词::captcha_and_submit(1);
     const QString captcha = windows::caption(window.Lyzm()).trimmed();
@@ -160,8 +158,7 @@ void MainWindowEventsTest::submitButtonStaysDisabledWhileTheRequestRuns() {
     StubService stub({QStringLiteral("--fault"), QStringLiteral("tijiao.asp=hang")});
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
     windows::setCaption(window.Lyzm(), QStringLiteral("123456  "));
     fill(window, {kKeyword, kQq, kMail, QStringLiteral("123456")});
@@ -204,8 +201,7 @@ void MainWindowEventsTest::keysAfterASubmissionDoNotSubmitAgain() {
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
     验证码和提交关键词::captcha_and_submit(1);
     fill(window, {kKeyword, kQq, kMail, windows::caption(window.Lyzm()).trimmed()});

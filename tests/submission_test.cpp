@@ -1,5 +1,4 @@
 #include "client/submission.h"
-#include "client/globals.h"
 #include "support/clientfixture.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
@@ -174,8 +173,7 @@ void SubmissionTest::fetchesACaptchaAsAFormPost() {
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
 
     captcha_and_submit(1);
 
@@ -230,8 +228,7 @@ void SubmissionTest::captchaReplies() {
     StubService stub({QStringLiteral("--fault"), fault});
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
 
     captcha_and_submit(1);
 
@@ -260,8 +257,7 @@ void SubmissionTest::failedCaptchaRequestLeavesTheLabelUpdating() {
     }
     const QString url = stub ? stub->baseUrl() : deadServerUrl();
     ClientFixture fixture;
-    软件初始化::base_url = url;
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(url, kInstallKey);
 
     captcha_and_submit(1);
 
@@ -276,8 +272,7 @@ void SubmissionTest::acceptedSubmissionClearsTheFormBeforeReporting() {
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
 
     captcha_and_submit(1);
@@ -354,8 +349,7 @@ void SubmissionTest::sendsTheCleanedValues() {
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
 
     captcha_and_submit(1);
@@ -437,8 +431,7 @@ void SubmissionTest::refusedBeforeSending() {
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
     windows::setCaption(window.Lyzm(), label);
     fill(window, typed);
@@ -485,8 +478,7 @@ void SubmissionTest::comparesWithTheLabelAsItReads() {
                                 : QStringList());
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
     if (fetchFails) {
         captcha_and_submit(1);
@@ -572,8 +564,7 @@ void SubmissionTest::serverVerdicts() {
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     const QString url = fault == QLatin1String("gone") ? deadServerUrl() : stub.baseUrl();
     ClientFixture fixture;
-    软件初始化::base_url = url;
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(url, kInstallKey);
     Fmain& window = fixture.window();
     windows::setCaption(window.Lyzm(), QStringLiteral("123456  "));
     const QStringList typed{kKeyword, kQq, kMail, QStringLiteral("123456")};
@@ -594,8 +585,7 @@ void SubmissionTest::anEmptyBoxDoesNotCarryOverToTheNextSubmission() {
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
     captcha_and_submit(1);
     const QString captcha = captchaLabel(window).trimmed();
@@ -627,8 +617,7 @@ void SubmissionTest::otherModesDoNothing() {
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = kInstallKey;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
     // A form that would pass every check, and one that would not.
     windows::setCaption(window.Lyzm(), QStringLiteral("123456  "));

@@ -50,6 +50,11 @@ QString ClientFixture::settingsFile() const {
            QStringLiteral(".ini");
 }
 
+void ClientFixture::useServer(const QString& baseUrl, const QString& installKey) {
+    软件初始化::base_url = baseUrl;
+    软件初始化::install_key = installKey;
+}
+
 bool ClientFixture::runUntilEnded(const std::function<void()>& work) {
     try {
         work();

@@ -55,6 +55,10 @@ public:
     QString configFolder() const { return m_configFolder; }
     QString settingsFile() const;
 
+    // Points the client at a server as the server link would, with an install key, for
+    // tests that run the later procedures without the start sequence.
+    void useServer(const QString& baseUrl, const QString& installKey);
+
     // Runs the work of the first tick of the start-up timer; returns false when the program
     // was ended at once meanwhile.
     bool runStartUp();
