@@ -612,7 +612,7 @@ void ConfigApplyTest::aDocumentFailureEndsTheStartSilently() {
 
     QCOMPARE(client.runStartUp(), !ended);
 
-    QTRY_COMPARE(stub.resourcesAsked(), resources);
+    QTRY_COMPARE(stub.clientResourcesAsked(), resources);
     QCOMPARE(boxTitles(client), boxes);
     // What was applied before the failure stays.
     QCOMPARE(windows::title(&window), QStringLiteral("新标题"));

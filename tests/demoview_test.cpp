@@ -60,10 +60,7 @@ void DemoViewTest::theLastStageShowsThePageWithoutScrollBars() {
     QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
     StubService server({}, content.path());
     QVERIFY(server.isRunning());
-    ClientFixture::Options options;
-    options.serverA = server.baseUrl();
-    options.serverB = server.baseUrl();
-    ClientFixture client(options);
+    ClientFixture client(ClientFixture::against(server));
     DemoView* view = client.window().Web1();
     QSignalSpy completed(view, &DemoView::DocumentComplete);
 
@@ -127,10 +124,7 @@ void DemoViewTest::whenNoServerAnsweredThePageOfServerBIsShown() {
     StubService serverB({QStringLiteral("--fault"), QStringLiteral("list.txt=status:500")},
                         content.path());
     QVERIFY(serverA.isRunning() && serverB.isRunning());
-    ClientFixture::Options options;
-    options.serverA = serverA.baseUrl();
-    options.serverB = serverB.baseUrl();
-    ClientFixture client(options);
+    ClientFixture client(ClientFixture::against(serverA, serverB));
 
     QVERIFY(client.runStartUp());
 

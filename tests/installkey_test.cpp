@@ -480,7 +480,7 @@ void InstallKeyTest::everyStartRegistersTheStoredKey() {
 
     const QStringList oneRun{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
                              QStringLiteral("tijiao.asp")};
-    QTRY_COMPARE(stub.resourcesAsked(), oneRun + oneRun);
+    QTRY_COMPARE(stub.clientResourcesAsked(), oneRun + oneRun);
     QCOMPARE(keys.at(1), keys.at(0));
     QCOMPARE(registeredKeys(stub), keys);
 }
@@ -495,7 +495,7 @@ void InstallKeyTest::registrationGoesToServerBWhenTheLinkFails() {
 
     QVERIFY(client.runStartUp());
 
-    QTRY_COMPARE(serverB.resourcesAsked(),
+    QTRY_COMPARE(serverB.clientResourcesAsked(),
                  (QStringList{QStringLiteral("list.txt"), QStringLiteral("list.txt"),
                               QStringLiteral("ip.asp"), QStringLiteral("tijiao.asp")}));
     QCOMPARE(windows::caption(client.window().Lnews()), QStringLiteral("联网失败"));

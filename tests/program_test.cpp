@@ -88,15 +88,6 @@ bool ProgramTest::closeWindow(const QProcess& program, const QString& title) {
                               QString::number(program.processId()), title}) == 0;
 }
 
-// The requests that the client itself sends (not its web view): list.txt and the .asp pages.
-int clientRequests(const StubService& stub) {
-    int count = 0;
-    for (const QString& name : stub.resourcesAsked()) {
-        count += name == QLatin1String("list.txt") || name.endsWith(QLatin1String(".asp")) ? 1 : 0;
-    }
-    return count;
-}
-
 QByteArray ProgramTest::settingsBytes() const {
     QFile file(m_home->filePath(QStringLiteral("config/sx_QQ1234567890_qd_20170826.ini")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -145,7 +136,7 @@ void ProgramTest::aSecondCopyEndsWithoutTouchingAnything() {
     QCOMPARE(second->exitCode(), 0);
 
     // The client's own requests are those of the first copy alone.
-    QCOMPARE(clientRequests(stub), 3);
+    QCOMPARE(stub.clientResourcesAsked().size(), 3);
     QCOMPARE(settingsBytes(), settings);
     QCOMPARE(first->state(), QProcess::Running);
     first->kill();

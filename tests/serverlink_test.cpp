@@ -100,10 +100,7 @@ void ServerLinkTest::picksTheFirstServerThatAnswers() {
     StubService serverA(faultArguments(faultA), contentA->path());
     StubService serverB(faultArguments(faultB), contentB->path());
     QVERIFY(serverA.isRunning() && serverB.isRunning());
-    ClientFixture::Options options;
-    options.serverA = serverA.baseUrl();
-    options.serverB = serverB.baseUrl();
-    ClientFixture client(options);
+    ClientFixture client(ClientFixture::against(serverA, serverB));
 
     联网_采集_登记_共享模块::load_server_config();
 
@@ -130,10 +127,7 @@ void ServerLinkTest::pausesHalfASecondBeforeEachRetry() {
     StubService serverB({QStringLiteral("--fault"), QStringLiteral("list.txt=status:500@1")},
                         content->path());
     QVERIFY(serverA.isRunning() && serverB.isRunning());
-    ClientFixture::Options options;
-    options.serverA = serverA.baseUrl();
-    options.serverB = serverB.baseUrl();
-    ClientFixture client(options);
+    ClientFixture client(ClientFixture::against(serverA, serverB));
 
     联网_采集_登记_共享模块::load_server_config();
 
@@ -180,16 +174,13 @@ void ServerLinkTest::afterAFailedLinkTheSequenceAddressesServerB() {
     StubService serverB({QStringLiteral("--fault"), QStringLiteral("list.txt=status:404")},
                         content->path());
     QVERIFY(serverA.isRunning() && serverB.isRunning());
-    ClientFixture::Options options;
-    options.serverA = serverA.baseUrl();
-    options.serverB = serverB.baseUrl();
-    ClientFixture client(options);
+    ClientFixture client(ClientFixture::against(serverA, serverB));
 
     QVERIFY(client.runStartUp());
 
     QCOMPARE(windows::caption(client.window().Lnews()), QStringLiteral("联网失败"));
     QVERIFY(!client.window().C_gn(0)->isEnabled());
-    QCOMPARE(serverB.resourcesAsked(),
+    QCOMPARE(serverB.clientResourcesAsked(),
              (QStringList{QStringLiteral("list.txt"), QStringLiteral("list.txt"),
                           QStringLiteral("ip.asp"), QStringLiteral("tijiao.asp")}));
     QCOMPARE(countOf(serverA.requests(), QStringLiteral(".asp")), 0);

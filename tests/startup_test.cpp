@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 // The start-up as the program runs it: the first tick of Timer_load starts the sequence,
 // and the window comes alive against a real stub service.
 class StartUpTest : public QObject {
@@ -92,7 +94,12 @@ void StartUpTest::aTypicalRunFromStartToSubmission() {
     }
     requests = server.requests();
     QCOMPARE(server.resourcesAsked().count(QStringLiteral("tijiao.asp")), 2);
-    QCOMPARE(requests.last().decoded,
+    // The web view may still be fetching its page, so the submission is found by name.
+    const auto submitted = std::find_if(
+        requests.crbegin(), requests.crend(),
+        [](const StubRequest& r) { return r.path.endsWith(QLatin1String("tijiao.asp")); });
+    QVERIFY(submitted != requests.crend());
+    QCOMPARE(submitted->decoded,
              QStringLiteral("[*]2[*]") + captcha +
                  QStringLiteral("[*]许小鹿.陈一舟爱你一万年[*]10001[*]10001@qq.com[*]") + key +
                  QStringLiteral("[*]"));
@@ -118,7 +125,8 @@ void StartUpTest::theSequenceRunsOnceAlthoughBoxesPumpEvents() {
     client.boxes().onShown([&](const ModalWatcher::Shown&) {
         timerStoppedDuringBox = !client.window().Timer_load()->isActive();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(server.resourcesAsked().contains(QStringLiteral("pic_show.html")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.resourcesAsked().contains(QStringLiteral("pic_show.html")),
+                             10000);
     QCOMPARE(client.boxes().shown().size(), 1);
     QCOMPARE(client.boxes().shown().first().title, QStringLiteral("温馨提示"));
     QCOMPARE(client.boxes().shown().first().text, QStringLiteral("今晚十点维护，请稍后提交"));

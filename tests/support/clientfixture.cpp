@@ -4,6 +4,7 @@
 #include "client/mainwindowevents.h"
 #include "platform/programexit.h"
 #include "platform/runtime.h"
+#include "support/stubservice.h"
 #include "windows/fmain.h"
 
 #include <QDesktopServices>
@@ -35,6 +36,14 @@ ClientFixture::ClientFixture(const Options& options)
         m_window->Timer_load()->stop();
     }
     m_window->show();
+}
+
+ClientFixture::Options ClientFixture::against(const StubService& serverA,
+                                              const StubService& serverB) {
+    Options options;
+    options.serverA = serverA.baseUrl();
+    options.serverB = serverB.baseUrl();
+    return options;
 }
 
 ClientFixture::~ClientFixture() {

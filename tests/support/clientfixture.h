@@ -12,6 +12,7 @@
 #include <memory>
 
 class Fmain;
+class StubService;
 
 // Stands for the desktop's browser: receives the addresses that would be opened.
 class RecordingBrowser : public QObject {
@@ -41,6 +42,10 @@ public:
         bool keepStartTimer = false;
         QString configFolder;  // empty: a fresh temporary folder
     };
+
+    // The options that point servers A and B at two stub services (or both at one).
+    static Options against(const StubService& serverA, const StubService& serverB);
+    static Options against(const StubService& server) { return against(server, server); }
 
     explicit ClientFixture(const Options& options);
     ClientFixture() : ClientFixture(Options{}) {}

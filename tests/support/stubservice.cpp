@@ -188,3 +188,11 @@ QStringList StubService::resourcesAsked() const {
     }
     return names;
 }
+
+QStringList StubService::clientResourcesAsked() const {
+    QStringList names = resourcesAsked();
+    names.removeIf([](const QString& name) {
+        return name != QLatin1String("list.txt") && !name.endsWith(QLatin1String(".asp"));
+    });
+    return names;
+}

@@ -62,6 +62,9 @@ public:
     QList<StubRequest> requests() const;
     // The names of the resources asked for, in order, without the base path ("list.txt").
     QStringList resourcesAsked() const;
+    // Of those, the ones the client sends itself (list.txt and the .asp pages), leaving
+    // out what a web view loads on its own time (the page, its pictures, favicon.ico).
+    QStringList clientResourcesAsked() const;
     QString logPath() const;
 
     // Sends SIGTERM and waits up to five seconds (then kills). Returns the exit code, or -1
