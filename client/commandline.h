@@ -5,13 +5,15 @@
 
 // The command line of keyword-client:
 //   keyword-client [--deployment FILE]
+//   keyword-client [--deployment FILE] --check-document FILE|-
 //   keyword-client --help | --version
 namespace client {
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action { Run, CheckDocument, Help, Version, Error };
     Action action = Action::Run;
     QString deploymentFile;  // empty: the build's deployment
+    QString documentFile;    // for Action::CheckDocument; "-" is standard input
     QString error;           // one line, for Action::Error
 };
 

@@ -1,5 +1,8 @@
 #include "configdocument.h"
 
+#include "client/client_version.h"
+#include "platform/failure.h"
+
 #include <cmath>
 
 namespace configdoc {
@@ -72,6 +75,72 @@ QStringList linkParts(const QString& value) {
         return {};
     }
     return value.split(QStringLiteral("[*]"));
+}
+
+}  // namespace configdoc
+
+namespace configdoc {
+
+void applyDocument(const QString& document, Target& target) {
+    auto value = [&](const QString& tag) {
+        auto found = tagValue(document, tag);
+        if (!found) {
+            target.noteAbsent(tag);
+        }
+        return found;
+    };
+    const QString titleTag = QStringLiteral("[biaoti]");
+    if (const auto title = value(titleTag)) {
+        if (title->isEmpty()) {
+            target.noteEmpty(titleTag);
+        } else {
+            target.setTitle(*title);
+        }
+    }
+    if (const auto version = value(QStringLiteral("[banben]"))) {
+        const double number = readNumber(*version);
+        const bool upgrade = number > client::kClientVersion;
+        target.noteVersion(*version, number, upgrade);
+        if (upgrade) {
+            target.showUpgradeBox();
+            const auto address = value(QStringLiteral("[shengji]"));
+            if (!address) {
+                target.noteStop(Stop::UpgradeWithoutAddress, 0);
+                throw Failure::subscriptOutOfRange();
+            }
+            target.openUpgradeAddress(*address);
+            target.endProgram();
+            return;
+        }
+    }
+    const QString newsTag = QStringLiteral("[news]");
+    if (const auto news = value(newsTag)) {
+        if (news->isEmpty()) {
+            target.noteEmpty(newsTag);
+        } else {
+            target.showNotice(*news);
+        }
+    }
+    for (int n = 1; n <= 5; ++n) {
+        if (const auto line = value(QStringLiteral("[wz%1]").arg(n))) {
+            target.showAnnouncement(n, *line);
+        }
+    }
+    for (int n = 1; n <= 2; ++n) {
+        if (const auto link = value(QStringLiteral("[n%1]").arg(n))) {
+            const QStringList parts = linkParts(*link);
+            if (parts.isEmpty()) {
+                target.noteStop(Stop::EmptyLinkValue, n);
+                throw Failure::subscriptOutOfRange();
+            }
+            target.setLinkCaption(n, parts.at(0));
+            if (parts.size() < 2) {
+                target.noteStop(Stop::LinkWithoutSeparator, n);
+                throw Failure::subscriptOutOfRange();
+            }
+            target.setLinkAddress(n, parts.at(1));
+        }
+    }
 }
 
 }  // namespace configdoc

@@ -1,10 +1,8 @@
 // The server link and the configuration document it fetches.
 
-#include "client/client_version.h"
 #include "client/configdocument.h"
 #include "client/globals.h"
 #include "client/startsequence.h"
-#include "platform/failure.h"
 #include "platform/messagebox.h"
 #include "platform/programexit.h"
 #include "utility/mycode.h"
@@ -53,50 +51,44 @@ void load_server_config() {
     apply_server_config(document);
 }
 
-void apply_server_config(const QString& document) {
-    using configdoc::tagValue;
-    Fmain& window = main_window();
+namespace {
 
-    if (const auto title = tagValue(document, QStringLiteral("[biaoti]"));
-        title && !title->isEmpty()) {
-        windows::setTitle(&window, *title);
+// The document applied to the main window.
+class WindowTarget final : public configdoc::Target {
+public:
+    explicit WindowTarget(Fmain& window) : m_window(window) {}
+
+    void setTitle(const QString& title) override { windows::setTitle(&m_window, title); }
+    void showUpgradeBox() override {
+        platform::showMessageBox(QStringLiteral("本软件已经升级，请下载新版后使用"),
+                                 QStringLiteral("升级提示"));
     }
-    if (const auto version = tagValue(document, QStringLiteral("[banben]"))) {
-        if (configdoc::readNumber(*version) > client::kClientVersion) {
-            platform::showMessageBox(QStringLiteral("本软件已经升级，请下载新版后使用"),
-                                     QStringLiteral("升级提示"));
-            const auto upgrade = tagValue(document, QStringLiteral("[shengji]"));
-            if (!upgrade) {
-                throw Failure::subscriptOutOfRange();
-            }
-            mycode_instance().op_url(*upgrade);
-            platform::endProgramNow();
-        }
+    void openUpgradeAddress(const QString& address) override { mycode_instance().op_url(address); }
+    void endProgram() override { platform::endProgramNow(); }
+    void showNotice(const QString& notice) override {
+        platform::showMessageBox(notice, QStringLiteral("温馨提示"));
     }
-    if (const auto news = tagValue(document, QStringLiteral("[news]")); news && !news->isEmpty()) {
-        platform::showMessageBox(*news, QStringLiteral("温馨提示"));
+    void showAnnouncement(int n, const QString& line) override {
+        QLabel* label = m_window.L_ding_ad(static_cast<qint16>(n - 1));
+        windows::setCaption(label, line);
+        label->setVisible(true);
     }
-    for (qint16 n = 1; n <= 5; ++n) {
-        if (const auto line = tagValue(document, QStringLiteral("[wz%1]").arg(n))) {
-            QLabel* label = window.L_ding_ad(n - 1);
-            windows::setCaption(label, *line);
-            label->setVisible(true);
-        }
+    void setLinkCaption(int n, const QString& caption) override {
+        windows::setCaption(m_window.C_zdy(static_cast<qint16>(n - 1)), caption);
     }
-    for (qint16 n = 1; n <= 2; ++n) {
-        if (const auto link = tagValue(document, QStringLiteral("[n%1]").arg(n))) {
-            const QStringList parts = configdoc::linkParts(*link);
-            QPushButton* button = window.C_zdy(n - 1);
-            if (parts.isEmpty()) {
-                throw Failure::subscriptOutOfRange();
-            }
-            windows::setCaption(button, parts.at(0));
-            if (parts.size() < 2) {
-                throw Failure::subscriptOutOfRange();
-            }
-            windows::setTag(button, parts.at(1));
-        }
+    void setLinkAddress(int n, const QString& address) override {
+        windows::setTag(m_window.C_zdy(static_cast<qint16>(n - 1)), address);
     }
+
+private:
+    Fmain& m_window;
+};
+
+}  // namespace
+
+void apply_server_config(const QString& document) {
+    WindowTarget target(main_window());
+    configdoc::applyDocument(document, target);
 }
 
 }  // namespace 联网_采集_登记_共享模块

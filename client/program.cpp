@@ -1,0 +1,72 @@
+#include "program.h"
+
+#include "client/commandline.h"
+#include "client/deployment.h"
+#include "client/documentcheck.h"
+#include "client/globals.h"
+#include "client/mainwindowevents.h"
+#include "platform/application.h"
+#include "platform/runtime.h"
+#include "platform/webengineenv.h"
+#include "windows/fmain.h"
+
+#include <cstdio>
+
+namespace client {
+
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const CommandLine command = parseCommandLine(arguments);
+    switch (command.action) {
+        case CommandLine::Action::Help:
+            print(stdout, helpText());
+            return 0;
+        case CommandLine::Action::Version:
+            print(stdout, versionText());
+            return 0;
+        case CommandLine::Action::Error:
+            print(stderr, QStringLiteral("keyword-client: %1\n").arg(command.error));
+            return 2;
+        case CommandLine::Action::CheckDocument:
+        case CommandLine::Action::Run:
+            break;
+    }
+    const DeploymentLoad load = loadDeployment(command.deploymentFile);
+    if (!load.deployment) {
+        print(stderr, QStringLiteral("keyword-client: %1\n").arg(load.error));
+        return 2;
+    }
+    if (command.action == CommandLine::Action::CheckDocument) {
+        return checkDocumentFile(command.documentFile, *load.deployment);
+    }
+
+    // The web view's engine shares OpenGL contexts and must be prepared before the
+    // application object exists.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::prepareWebEngine();
+    platform::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("keyword-client"));
+    platform::installRuntime(load.deployment->runtimeOptions());
+    软件初始化::use_deployment(*load.deployment);
+
+    Fmain window(load.deployment->support_qq_number);
+    connectMainWindow(window);
+    if (hooks.windowReady) {
+        hooks.windowReady(window);
+    }
+    window.show();
+    return app.exec();
+}
+
+}  // namespace client
