@@ -1,0 +1,35 @@
+# The Debian package: `cpack -G DEB` in the build folder packs what `cmake --install`
+# installs, under /usr. Included from the top-level CMakeLists, after every folder has
+# added its install rules.
+
+set(KC_PACKAGE_MAINTAINER "keyword-client developers <keyword-client@example.invalid>"
+    CACHE STRING "Maintainer field of the Debian package: Name <address>")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME keyword-client)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${KC_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "desktop client for registering a personal keyword with a QQ number")
+set(CPACK_PACKAGE_DESCRIPTION
+    "keyword-client registers a personal keyword, a short phrase such as a
+declaration of love, on a keyword service, together with the user's QQ
+number and QQ mailbox. Its one window, in Simplified Chinese, fetches a
+captcha, checks and submits the form, shows the service's notices,
+announcements and links, and shows a demonstration page in an embedded
+web view.")
+# The installed program carries no debugging information; a build folder keeps it.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KC_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps adds the libraries the program links (Qt, the web engine, libcurl);
+# the window's Chinese captions need a CJK font, which nothing links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-zenhei | fonts-noto-cjk")
+# Servers reached over https:// need the certificate authorities.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
+
+include(CPack)
