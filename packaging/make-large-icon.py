@@ -10,8 +10,8 @@ so sampling it between its pixels would change the picture rather than sharpen i
 Usage: make-large-icon.py SCALE OUTPUT
 """
 
-import importlib.util
 import os
+import runpy
 import sys
 
 # Importing the drawing must not leave byte-code caches in the source tree.
@@ -26,11 +26,9 @@ from icon16 import png  # noqa: E402  (found only once RESOURCES is on the path)
 
 
 def load_drawing():
-    """The module of make-icon.py, whose name is not an importable identifier."""
-    spec = importlib.util.spec_from_file_location("make_icon", os.path.join(RESOURCES, "make-icon.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The names of make-icon.py (SIZE, PALETTE, pixel), whose file name is not an
+    importable module name."""
+    return runpy.run_path(os.path.join(RESOURCES, "make-icon.py"), run_name="make_icon")
 
 
 def main():
@@ -38,10 +36,11 @@ def main():
         sys.exit("usage: make-large-icon.py SCALE OUTPUT")
     scale = int(sys.argv[1])
     drawing = load_drawing()
-    small = [[drawing.pixel(x, y) for x in range(drawing.SIZE)] for y in range(drawing.SIZE)]
+    size, pixel = drawing["SIZE"], drawing["pixel"]
+    small = [[pixel(x, y) for x in range(size)] for y in range(size)]
     rows = [[index for index in row for _ in range(scale)] for row in small for _ in range(scale)]
     with open(sys.argv[2], "wb") as out:
-        out.write(png(rows, drawing.SIZE * scale, drawing.PALETTE))
+        out.write(png(rows, size * scale, drawing["PALETTE"]))
 
 
 if __name__ == "__main__":
