@@ -57,6 +57,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     platform::prepareWebEngine();
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keyword-client"));
+    // Matches the window to its launcher entry, keyword-client.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("keyword-client"));
     platform::installRuntime(load.deployment->runtimeOptions());
     软件初始化::use_deployment(*load.deployment);
 
