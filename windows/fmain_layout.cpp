@@ -44,9 +44,11 @@ void setTextColour(QWidget* widget, QPalette::ColorRole role, Colour colour) {
 }
 
 // A panel: face-coloured background, drawing in the desktop's text colour, auto-redraw.
-PictureBox* makePanel(QWidget* parent, const QRect& place) {
+// Every panel is a stop of the Tab key, so a screen reader announces it by the name given.
+PictureBox* makePanel(QWidget* parent, const QRect& place, const QString& accessibleName) {
     auto* panel = new PictureBox(parent);
     panel->setGeometry(place);
+    panel->setAccessibleName(accessibleName);
     windows::setBackColor(panel, kFaceColour);
     panel->setForeColor(windows::systemWindowText);
     panel->setAutoRedraw(true);
@@ -104,28 +106,43 @@ QPushButton* makeFacedButton(QWidget* parent, const QRect& place, const QString&
     return button;
 }
 
+// Makes the caption the entry's label for assistive tools: the entry takes the caption's
+// text as its accessible name, and the caption gets a "label for" relation to it. The
+// captions are fixed plain texts without '&', so the link adds no keyboard mnemonic.
+void nameEntry(QLabel* caption, QLineEdit* entry) {
+    caption->setBuddy(entry);
+}
+
 }  // namespace
 
 void Fmain::buildControls(const QString& supportQqNumber) {
     ControlSet& set = m_controls;
 
     // Below the inner area: the focus target and the start-up timer.
-    PictureBox* picjb4 = makePanel(this, twips(180, 10950, 3735, 555));
+    PictureBox* picjb4 =
+        makePanel(this, twips(180, 10950, 3735, 555), QStringLiteral("隐藏按钮区"));
     set.add(picjb4, QStringLiteral("Picjb"), 4);
-    set.add(makeButton(picjb4, twips(3180, 180, 435, 285), QStringLiteral("Cf")),
-            QStringLiteral("Cf"));
+    QPushButton* focusTarget = makeButton(picjb4, twips(3180, 180, 435, 285), QStringLiteral("Cf"));
+    // Never seen, but every click leaves the focus here, and a screen reader then says
+    // where the user is rather than "Cf".
+    focusTarget->setAccessibleName(QStringLiteral("焦点暂存"));
+    focusTarget->setAccessibleDescription(
+        QStringLiteral("不执行任何操作；按 Tab 键转到验证码输入框"));
+    set.add(focusTarget, QStringLiteral("Cf"));
     auto* timer = new QTimer(picjb4);
     timer->setInterval(20);
     set.add(timer, QStringLiteral("Timer_load"));
 
     // The frame of the demo page. The web view starts hidden; once shown it covers the
     // label that says the picture is on its way.
-    PictureBox* picKuang = makePanel(this, twips(0, 3540, 9795, 6975));
+    PictureBox* picKuang =
+        makePanel(this, twips(0, 3540, 9795, 6975), QStringLiteral("效果展示图"));
     picKuang->setScaleMode(PictureBox::ScaleMode::Pixels);
     set.add(picKuang, QStringLiteral("Pic_kuang"));
     auto* web = new DemoView(picKuang);
     web->setGeometry(twips(0, 0, 300, 300));
     web->setFocusPolicy(Qt::TabFocus);
+    web->setAccessibleName(QStringLiteral("效果展示页面"));
     web->hide();
     set.add(web, QStringLiteral("Web1"));
     // The engine creates the view's inner widget late; the tab order must lead through it.
@@ -136,7 +153,8 @@ void Fmain::buildControls(const QString& supportQqNumber) {
     web->raise();
 
     // The form band.
-    PictureBox* picjb2 = makePanel(this, twips(0, 1470, 9795, 2085));
+    PictureBox* picjb2 =
+        makePanel(this, twips(0, 1470, 9795, 2085), QStringLiteral("关键词登记表"));
     set.add(picjb2, QStringLiteral("Picjb"), 2);
     set.add(makeTextBox(picjb2, twips(1320, 1050, 1575, 315)), QStringLiteral("Tip"), 3);
     set.add(makeFacedButton(picjb2, twips(3960, 1440, 1965, 555),
@@ -153,11 +171,16 @@ void Fmain::buildControls(const QString& supportQqNumber) {
     set.add(makeTextBox(picjb2, twips(1320, 720, 4665, 315)), QStringLiteral("Tip"), 2);
     set.add(makeTextBox(picjb2, twips(1320, 390, 4665, 315)), QStringLiteral("Tip"), 1);
     set.add(makeTextBox(picjb2, twips(1320, 30, 4665, 315)), QStringLiteral("Tip"), 0);
-    set.add(makeLabel(picjb2, twips(2940, 1110, 540, 180), QStringLiteral("XXXXXX")),
-            QStringLiteral("Lyzm"));
+    // The captcha label keeps Qt's accessible name, its text: QLabel::setText announces every
+    // change of it, whoever makes the change. The description says what the text is.
+    QLabel* captcha = makeLabel(picjb2, twips(2940, 1110, 540, 180), QStringLiteral("XXXXXX"));
+    captcha->setAccessibleDescription(QStringLiteral("验证码"));
+    set.add(captcha, QStringLiteral("Lyzm"));
     const QString label1 = QStringLiteral("Label1");
-    set.add(makeLabel(picjb2, twips(30, 1110, 1260, 180), QStringLiteral("输入右边验证码")), label1,
-            0);
+    QLabel* captchaCaption =
+        makeLabel(picjb2, twips(30, 1110, 1260, 180), QStringLiteral("输入右边验证码"));
+    set.add(captchaCaption, label1, 0);
+    nameEntry(captchaCaption, Tip(3));
     set.add(makeLabel(picjb2, twips(6090, 1530, 2880, 360), QStringLiteral("以下是效果展示图"),
                       {.font = windows::songtiFont(18)}),
             label1, 12);
@@ -167,13 +190,20 @@ void Fmain::buildControls(const QString& supportQqNumber) {
     set.add(makeLabel(picjb2, twips(6030, 90, 2610, 180),
                       QStringLiteral("举例：许小鹿.陈一舟爱你一万年"), {.textColour = kGrey}),
             label1, 7);
-    set.add(makeLabel(picjb2, twips(30, 780, 1080, 180), QStringLiteral("您常用QQ邮箱")), label1,
-            5);
-    set.add(makeLabel(picjb2, twips(30, 450, 900, 180), QStringLiteral("您的 QQ 号")), label1, 4);
-    set.add(makeLabel(picjb2, twips(60, 90, 900, 180), QStringLiteral("您的关键词")), label1, 3);
+    QLabel* mailCaption =
+        makeLabel(picjb2, twips(30, 780, 1080, 180), QStringLiteral("您常用QQ邮箱"));
+    set.add(mailCaption, label1, 5);
+    nameEntry(mailCaption, Tip(2));
+    QLabel* qqCaption = makeLabel(picjb2, twips(30, 450, 900, 180), QStringLiteral("您的 QQ 号"));
+    set.add(qqCaption, label1, 4);
+    nameEntry(qqCaption, Tip(1));
+    QLabel* keywordCaption =
+        makeLabel(picjb2, twips(60, 90, 900, 180), QStringLiteral("您的关键词"));
+    set.add(keywordCaption, label1, 3);
+    nameEntry(keywordCaption, Tip(0));
 
     // The announcement band: five hidden lines and the server status at the bottom right.
-    PictureBox* picjb1 = makePanel(this, twips(0, 0, 9795, 1485));
+    PictureBox* picjb1 = makePanel(this, twips(0, 0, 9795, 1485), QStringLiteral("公告栏"));
     set.add(picjb1, QStringLiteral("Picjb"), 1);
     set.add(makeLabel(picjb1, twips(8820, 1230, 900, 180), QStringLiteral("服务器信息"),
                       {.textColour = kGrey, .alignment = Qt::AlignRight | Qt::AlignTop}),
@@ -186,7 +216,8 @@ void Fmain::buildControls(const QString& supportQqNumber) {
         set.add(line, QStringLiteral("L_ding_ad"), index);
     }
 
-    set.add(makePanel(this, twips(6420, 10950, 3735, 435)), QStringLiteral("Picjb"), 0);
+    set.add(makePanel(this, twips(6420, 10950, 3735, 435), QStringLiteral("空白区域")),
+            QStringLiteral("Picjb"), 0);
 
     // On the window surface, covered by Pic_kuang.
     QLabel* advert =
