@@ -1,0 +1,280 @@
+#include "client/globals.h"
+#include "support/clientfixture.h"
+#include "support/stubcontent.h"
+#include "support/stubservice.h"
+#include "windows/controlmodel.h"
+#include "windows/demoview.h"
+#include "windows/fmain.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// The main window worked with the keyboard alone, after the real start-up against the stub
+// service has enabled the submit button and loaded the demonstration page into the web
+// view: Tab and Shift+Tab walk the whole focus order, through a page that has focusable
+// content of its own, typed keys fill the form, and the space bar on the submit button
+// submits as a click does. Every key goes to the widget that has the focus, as the
+// desktop sends it.
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void tabWalksTheWholeOrderAfterStartUp_data();
+    void tabWalksTheWholeOrderAfterStartUp();
+    void theFormIsFilledAndSubmittedWithKeysOnly();
+    void returnOnTheSubmitButtonDoesNotSubmit_data();
+    void returnOnTheSubmitButtonDoesNotSubmit();
+
+private:
+    // Runs the start-up, waits for the page and gives the window the keyboard.
+    void startUp();
+    QString focusLabel() const;
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Tab (or Shift+Tab) until the focus is on `target`; fails after one whole round.
+    void tabTo(const QString& target, bool backwards = false);
+    // Types the text into the focused widget, one key press and release per character:
+    // ASCII with its key, Chinese characters as the text of an event without a key code.
+    void type(const QString& text);
+    void fillWithKeys(const QString& captcha);
+    QStringList submissions() const;
+    QStringList boxTexts() const;
+
+    std::unique_ptr<StubContent> m_content;
+    std::unique_ptr<StubService> m_stub;
+    std::unique_ptr<ClientFixture> m_client;
+};
+
+namespace {
+
+const QString kKeyword = QStringLiteral("许小鹿.陈一舟爱你一万年");
+const QString kQq = QStringLiteral("1234567890");
+const QString kMail = QStringLiteral("1234567890@qq.com");
+
+// A page that takes the keyboard if it is given the chance: a link and an entry.
+const QString kPage = QStringLiteral(
+    "<!DOCTYPE html><html><head><meta charset=\"GBK\"></head><body>"
+    "<a id=\"more\" href=\"#more\">更多案例</a> <input id=\"search\" autofocus>"
+    "</body></html>");
+
+// The window's whole Tab round, starting after Tip(0).
+const QStringList kRound{
+    QStringLiteral("Tip(1)"),   QStringLiteral("Tip(2)"),   QStringLiteral("C_gn(0)"),
+    QStringLiteral("C_zdy(0)"), QStringLiteral("C_zdy(1)"), QStringLiteral("Pic_kuang"),
+    QStringLiteral("Picjb(4)"), QStringLiteral("Web1"),     QStringLiteral("Cf"),
+    QStringLiteral("Tip(3)"),   QStringLiteral("Picjb(0)"), QStringLiteral("Picjb(1)"),
+    QStringLiteral("Picjb(2)"), QStringLiteral("Tip(0)")};
+
+QString labelOf(const QObject* control) {
+    if (control == nullptr) {
+        return QStringLiteral("(none)");
+    }
+    if (windows::controlName(control).isEmpty()) {
+        return QStringLiteral("(unnamed %1)")
+            .arg(QLatin1String(control->metaObject()->className()));
+    }
+    if (!windows::isArrayElement(control)) {
+        return windows::controlName(control);
+    }
+    return QStringLiteral("%1(%2)")
+        .arg(windows::controlName(control))
+        .arg(windows::controlIndex(control));
+}
+
+}  // namespace
+
+void KeyboardTest::init() {
+    m_content = std::make_unique<StubContent>();
+    QVERIFY(m_content->put(QStringLiteral("list.txt"), QStringLiteral("[ok]")));
+    QVERIFY(m_content->put(QStringLiteral("pic_show.html"), kPage));
+    m_stub = std::make_unique<StubService>(QStringList(), m_content->path());
+    QVERIFY2(m_stub->isRunning(), qPrintable(m_stub->errorText()));
+    m_client = std::make_unique<ClientFixture>(ClientFixture::against(*m_stub));
+}
+
+void KeyboardTest::cleanup() {
+    m_client.reset();
+    m_stub.reset();
+    m_content.reset();
+}
+
+void KeyboardTest::startUp() {
+    Fmain& window = m_client->window();
+    QSignalSpy completed(window.Web1(), &DemoView::DocumentComplete);
+    QVERIFY(m_client->runStartUp());
+    QVERIFY(window.C_gn(0)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+    // The engine gives the view its inner widget once the page is shown, and the window
+    // then sets its tab order again, from the event loop.
+    QTRY_VERIFY(!window.Web1()->findChildren<QWidget*>().isEmpty());
+    QCoreApplication::processEvents();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QApplication::focusWidget() != nullptr);
+}
+
+QString KeyboardTest::focusLabel() const {
+    return labelOf(QApplication::focusWidget());
+}
+
+void KeyboardTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY2(focused != nullptr, "no widget has the focus");
+    QTest::keyClick(focused, key, modifiers);
+}
+
+void KeyboardTest::tabTo(const QString& target, bool backwards) {
+    for (qsizetype i = 0; i <= kRound.size() && focusLabel() != target; ++i) {
+        press(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QCOMPARE(focusLabel(), target);
+}
+
+void KeyboardTest::type(const QString& text) {
+    for (const QChar character : text) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(focused != nullptr, "no widget has the focus");
+        if (character.unicode() < 0x80) {
+            QTest::keyClick(focused, character.toLatin1());
+        } else {
+            // No key of its own: the character comes as the text of the event.
+            QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+        }
+    }
+}
+
+void KeyboardTest::fillWithKeys(const QString& captcha) {
+    tabTo(QStringLiteral("Tip(0)"));
+    type(kKeyword);
+    press(Qt::Key_Tab);
+    QCOMPARE(focusLabel(), QStringLiteral("Tip(1)"));
+    type(kQq);
+    press(Qt::Key_Tab);
+    QCOMPARE(focusLabel(), QStringLiteral("Tip(2)"));
+    type(kMail);
+    // On to the captcha entry, last in the order, through the page and the hidden button.
+    tabTo(QStringLiteral("Tip(3)"));
+    type(captcha);
+}
+
+QStringList KeyboardTest::submissions() const {
+    QStringList found;
+    for (const StubRequest& request : m_stub->requests()) {
+        if (request.path.endsWith(QLatin1String("/tijiao.asp")) &&
+            request.decoded.startsWith(QLatin1String("[*]2[*]"))) {
+            found.append(request.decoded);
+        }
+    }
+    return found;
+}
+
+QStringList KeyboardTest::boxTexts() const {
+    QStringList texts;
+    for (const ModalWatcher::Shown& shown : m_client->boxes().shown()) {
+        texts.append(shown.text);
+    }
+    return texts;
+}
+
+void KeyboardTest::tabWalksTheWholeOrderAfterStartUp_data() {
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("visits");
+
+    QTest::newRow("Tab") << false << kRound;
+    QStringList back;
+    for (qsizetype i = kRound.size() - 2; i >= 0; --i) {
+        back << kRound.at(i);
+    }
+    back << QStringLiteral("Tip(0)");
+    QTest::newRow("Shift+Tab") << true << back;
+}
+
+void KeyboardTest::tabWalksTheWholeOrderAfterStartUp() {
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, visits);
+    startUp();
+    tabTo(QStringLiteral("Tip(0)"));
+
+    QStringList visited;
+    for (qsizetype i = 0; i < visits.size(); ++i) {
+        press(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        visited << focusLabel();
+    }
+    QCOMPARE(visited, visits);
+}
+
+void KeyboardTest::theFormIsFilledAndSubmittedWithKeysOnly() {
+    startUp();
+    Fmain& window = m_client->window();
+    // The captcha as the user reads it off the label, without its trailing spaces.
+    const QString captcha = windows::caption(window.Lyzm()).trimmed();
+    QCOMPARE(captcha.size(), 6);
+    fillWithKeys(captcha);
+    QCOMPARE(window.Tip(0)->text(), kKeyword);
+    QCOMPARE(window.Tip(1)->text(), kQq);
+    QCOMPARE(window.Tip(2)->text(), kMail);
+    QCOMPARE(window.Tip(3)->text(), captcha);
+
+    // From the captcha entry the round goes on to the submit button.
+    tabTo(QStringLiteral("C_gn(0)"));
+    bool enabledWhileShown = true;
+    QString focusWhileShown;
+    m_client->boxes().onShown([&](const ModalWatcher::Shown&) {
+        enabledWhileShown = window.C_gn(0)->isEnabled();
+        focusWhileShown = labelOf(window.focusWidget());
+    });
+    press(Qt::Key_Space);
+
+    // As after a click: the service took the values typed, the box reported it with the
+    // button held and the focus parked on Cf, and the form is empty again.
+    QCOMPARE(submissions(),
+             QStringList{QStringLiteral("[*]2[*]%1[*]%2[*]%3[*]%4[*]%5[*]")
+                             .arg(captcha, kKeyword, kQq, kMail, 软件初始化::install_key)});
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("提交完成:")});
+    QVERIFY(!enabledWhileShown);
+    QCOMPARE(focusWhileShown, QStringLiteral("Cf"));
+    QVERIFY(window.C_gn(0)->isEnabled());
+    QCOMPARE(labelOf(window.focusWidget()), QStringLiteral("Cf"));
+    for (qint16 i = 0; i < 4; ++i) {
+        QCOMPARE(window.Tip(i)->text(), QString());
+    }
+    QCOMPARE(windows::caption(window.Lyzm()).trimmed().size(), 6);
+}
+
+void KeyboardTest::returnOnTheSubmitButtonDoesNotSubmit_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// The buttons are not default buttons: Return and the keypad's Enter leave a focused
+// button alone, and only the space bar presses it.
+void KeyboardTest::returnOnTheSubmitButtonDoesNotSubmit() {
+    QFETCH(int, key);
+    startUp();
+    Fmain& window = m_client->window();
+    const QString captcha = windows::caption(window.Lyzm()).trimmed();
+    fillWithKeys(captcha);
+    tabTo(QStringLiteral("C_gn(0)"));
+
+    press(static_cast<Qt::Key>(key));
+    QCOMPARE(focusLabel(), QStringLiteral("C_gn(0)"));
+    QCOMPARE(window.Tip(0)->text(), kKeyword);
+    QCOMPARE(boxTexts(), QStringList());
+
+    // The form was good: the space bar sends it, and it is the only submission.
+    press(Qt::Key_Space);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("提交完成:")});
+    QCOMPARE(submissions().size(), 1);
+}
+
+QTEST_MAIN(KeyboardTest)
+#include "keyboard_test.moc"
