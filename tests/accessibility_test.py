@@ -109,10 +109,17 @@ class AccessibilityBus:
         env["XDG_RUNTIME_DIR"] = self.runtime
         self.daemon = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.session = read_line(self.daemon.stdout, 10)
-        if not self.session:
-            raise RuntimeError("dbus-daemon did not print its address")
+        try:
+            self.session = read_line(self.daemon.stdout, 10)
+            if not self.session:
+                raise RuntimeError("dbus-daemon did not print its address")
+            self.address = self._enable()
+        except BaseException:
+            stop(self.daemon)
+            raise
 
+    def _enable(self):
+        """Activates the accessibility bus, sets its flags and returns its address."""
         from gi.repository import Gio, GLib
         flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
                  | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
@@ -122,10 +129,11 @@ class AccessibilityBus:
                           "Set", GLib.Variant("(ssv)", ("org.a11y.Status", name,
                                                         GLib.Variant("b", True))),
                           None, Gio.DBusCallFlags.NONE, 10000, None)
-        self.address = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                     "GetAddress", None, GLib.VariantType("(s)"),
-                                     Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+        address = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000,
+                                None).unpack()[0]
         bus.close_sync(None)
+        return address
 
     def close(self):
         stop(self.daemon)
@@ -227,11 +235,11 @@ def children(accessible):
 
 
 def walk(accessible):
-    """The accessible and its descendants, leaving out what a web page shows inside the
-    web view: that content is the server's, not the window's."""
-    yield accessible
+    """The accessible and its descendants, leaving out the page that the web view shows:
+    that document and what it holds are the server's, not the window's."""
     if accessible.getRole() == pyatspi.ROLE_DOCUMENT_WEB:
         return
+    yield accessible
     for child in children(accessible):
         if child is not None:
             yield from walk(child)
