@@ -30,8 +30,8 @@ private slots:
     void tabWalksTheWholeOrderAfterStartUp_data();
     void tabWalksTheWholeOrderAfterStartUp();
     void theFormIsFilledAndSubmittedWithKeysOnly();
-    void returnOnTheSubmitButtonDoesNotSubmit_data();
-    void returnOnTheSubmitButtonDoesNotSubmit();
+    void returnOnTheSubmitButtonSubmitsOnce_data();
+    void returnOnTheSubmitButtonSubmitsOnce();
 
 private:
     // Runs the start-up, waits for the page and gives the window the keyboard.
@@ -249,15 +249,15 @@ void KeyboardTest::theFormIsFilledAndSubmittedWithKeysOnly() {
     QCOMPARE(windows::caption(window.Lyzm()).trimmed().size(), 6);
 }
 
-void KeyboardTest::returnOnTheSubmitButtonDoesNotSubmit_data() {
+void KeyboardTest::returnOnTheSubmitButtonSubmitsOnce_data() {
     QTest::addColumn<int>("key");
     QTest::newRow("Return") << int(Qt::Key_Return);
     QTest::newRow("Enter") << int(Qt::Key_Enter);
 }
 
-// The buttons are not default buttons: Return and the keypad's Enter leave a focused
-// button alone, and only the space bar presses it.
-void KeyboardTest::returnOnTheSubmitButtonDoesNotSubmit() {
+// Return and the keypad's Enter press a focused button as the space bar does. The click
+// leaves the focus on Cf, so pressing the key again does not submit a second time.
+void KeyboardTest::returnOnTheSubmitButtonSubmitsOnce() {
     QFETCH(int, key);
     startUp();
     Fmain& window = m_client->window();
@@ -266,12 +266,14 @@ void KeyboardTest::returnOnTheSubmitButtonDoesNotSubmit() {
     tabTo(QStringLiteral("C_gn(0)"));
 
     press(static_cast<Qt::Key>(key));
-    QCOMPARE(focusLabel(), QStringLiteral("C_gn(0)"));
-    QCOMPARE(window.Tip(0)->text(), kKeyword);
-    QCOMPARE(boxTexts(), QStringList());
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("提交完成:")});
+    QCOMPARE(submissions().size(), 1);
+    QCOMPARE(labelOf(window.focusWidget()), QStringLiteral("Cf"));
 
-    // The form was good: the space bar sends it, and it is the only submission.
-    press(Qt::Key_Space);
+    // The window's focus is on Cf; the keys go there, as they would once the window is
+    // active again after the box.
+    QTest::keyClick(window.focusWidget(), static_cast<Qt::Key>(key));
+    QTest::keyClick(window.focusWidget(), Qt::Key_Space);
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("提交完成:")});
     QCOMPARE(submissions().size(), 1);
 }

@@ -94,7 +94,9 @@ QLineEdit* makeTextBox(QWidget* parent, const QRect& place) {
 QPushButton* makeButton(QWidget* parent, const QRect& place, const QString& text) {
     auto* button = new QPushButton(parent);
     button->setGeometry(place);
-    button->setAutoDefault(false);
+    // Return and Enter press the focused button, as the space bar does; after a click the
+    // focus rests on Cf, so a second press does not repeat the work.
+    button->setAutoDefault(true);
     windows::setCaption(button, text);
     return button;
 }
