@@ -11,9 +11,24 @@
 #include "utility/mycode_instance.h"
 #include "windows/fmain.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <exception>
 
 namespace 联网_采集_登记_共享模块 {
+
+namespace {
+
+// Paints what has changed in the main window and is waiting for the event loop, and runs
+// nothing else.
+void paintPendingChanges() {
+    if (Fmain* window = Fmain::loaded()) {
+        QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    }
+}
+
+}  // namespace
 
 Fmain& main_window() {
     Fmain* window = Fmain::loaded();
@@ -30,6 +45,10 @@ void run_start_sequence() {
         load_server_config();
         register_install_key();
         验证码和提交关键词::captcha_and_submit(1);
+        // Starting the demo page holds the thread for some tens of milliseconds (the
+        // engine builds the page and the view its drawing surface); the captcha is shown
+        // first, so that the form is ready to use while that happens.
+        paintPendingChanges();
         调用IE打开图片::show_demo_page();
     } catch (const std::exception&) {
         // The sequence ends here, silently; the program stays up, idle.
