@@ -35,6 +35,33 @@ const QString kNoScrolling = QStringLiteral(
 }  // namespace
 
 DemoView::DemoView(QWidget* parent) : QWebEngineView((platform::prepareWebEngine(), parent)) {
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
+        const QUrl loaded = url();
+        this->page()->runJavaScript(
+            kNoScrolling, [this, loaded](const QVariant&) { emit DocumentComplete(loaded); });
+    });
+}
+
+void DemoView::load(const QUrl& url) {
+    makePage();
+    QWebEngineView::load(url);
+}
+
+void DemoView::setUrl(const QUrl& url) {
+    makePage();
+    QWebEngineView::setUrl(url);
+}
+
+void DemoView::showEvent(QShowEvent* event) {
+    makePage();
+    QWebEngineView::showEvent(event);
+}
+
+void DemoView::makePage() {
+    if (m_pageMade) {
+        return;
+    }
+    m_pageMade = true;
     auto* page = new DemoPage(this);
     setPage(page);
     QWebEngineSettings* options = page->settings();
@@ -42,11 +69,6 @@ DemoView::DemoView(QWidget* parent) : QWebEngineView((platform::prepareWebEngine
     options->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     options->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     options->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
-        const QUrl loaded = url();
-        this->page()->runJavaScript(
-            kNoScrolling, [this, loaded](const QVariant&) { emit DocumentComplete(loaded); });
-    });
 }
 
 void DemoView::childEvent(QChildEvent* event) {

@@ -11,10 +11,21 @@
 // the effect that attribute has, no scrolling. A document without a body is left as it
 // is, silently. Navigation stays inside the view (a new window opens in the view itself)
 // and only web addresses are followed: pages cannot reach local files.
+//
+// The view's page, and with it the browser engine, is made when first needed, at the
+// first load(), setUrl() or show: starting the engine holds the thread for tens of
+// milliseconds, and a window that holds the view hidden does not wait for it to appear.
+// A plain page that Qt made on the view's behalf before then (when one of the view's
+// getters, such as url(), was asked) is replaced at that moment, before anything loads.
 class DemoView : public QWebEngineView {
     Q_OBJECT
 public:
     explicit DemoView(QWidget* parent = nullptr);
+
+    // Load into the view's own page, made first where need be. They hide QWebEngineView's
+    // functions of the same names, which would load into a page without the rules above.
+    void load(const QUrl& url);
+    void setUrl(const QUrl& url);
 
 signals:
     // A top-level document finished loading and has had its scroll bars switched off.
@@ -25,4 +36,11 @@ signals:
 
 protected:
     void childEvent(QChildEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Gives the view its page with the rules above, once.
+    void makePage();
+
+    bool m_pageMade = false;
 };
