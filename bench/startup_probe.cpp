@@ -22,7 +22,8 @@
 //                linked, while the server link runs: from the first tick after both the
 //                first paint and the sequence's start, to linked
 //   link_window_us, link_ticks  that window's length and its number of ticks
-//   gap_all_us   the longest interval between two ticks from the hook to the end
+//   gap_all_us   the longest interval between two ticks from the hook to the end, and
+//   gap_all_end  the moment that interval ended
 // When interactive and page_complete have not both come after --probe-deadline MS
 // (default 30000), the report gets "timeout" and the probe ends with status 1.
 //
@@ -144,8 +145,9 @@ private:
 
     void tick() {
         const std::int64_t now = monotonicNs();
-        if (m_lastTick != 0) {
-            m_gapAll = std::max(m_gapAll, now - m_lastTick);
+        if (m_lastTick != 0 && now - m_lastTick > m_gapAll) {
+            m_gapAll = now - m_lastTick;
+            m_gapAllEnd = now;
         }
         if (!m_windowOpen && !m_windowClosed && m_firstPaint && m_sequence) {
             m_windowOpen = true;
@@ -179,6 +181,7 @@ private:
                     m_report.line("link_ticks", m_linkTicks);
                 }
                 m_report.line("gap_all_us", m_gapAll / 1000);
+                m_report.line("gap_all_end", m_gapAllEnd);
             }
             m_report.moment("end");
             platform::endProgramNow();
@@ -201,6 +204,7 @@ private:
 
     std::int64_t m_lastTick = 0;
     std::int64_t m_gapAll = 0;
+    std::int64_t m_gapAllEnd = 0;
     std::int64_t m_gapLink = 0;
     bool m_windowOpen = false;
     bool m_windowClosed = false;
