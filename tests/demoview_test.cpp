@@ -27,6 +27,7 @@ private slots:
     void aSequenceStoppedEarlyLeavesTheWaitingLabel();
     void aDocumentWithoutBodyCompletesQuietly();
     void localFilesStayOutOfTheView();
+    void aPageAskedForBeforeTheFirstLoadKeepsTheRules();
 };
 
 namespace {
@@ -196,6 +197,30 @@ void DemoViewTest::localFilesStayOutOfTheView() {
                                       " x.open('GET', 'file:///etc/hostname', false); x.send();"
                                       " return 'read'; } catch (e) { return 'refused'; } })()")),
         QVariant(QStringLiteral("refused")));
+}
+
+// The view makes its page at the first load. Asking for the page earlier makes Qt give the
+// view a plain one; the first load replaces it with the view's own, rules and all.
+void DemoViewTest::aPageAskedForBeforeTheFirstLoadKeepsTheRules() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    ClientFixture client;
+    DemoView* view = client.window().Web1();
+    QVERIFY(view->url().isEmpty());
+    QVERIFY(view->page() != nullptr);
+
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    view->load(QUrl::fromLocalFile(content.filePath(QStringLiteral("pic_show.html"))));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 20000);
+    QCOMPARE(finished.last().first().toBool(), false);
+
+    view->show();
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+    view->load(QUrl(server.baseUrl() + QStringLiteral("pic_show.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+    QCOMPARE(evaluate(view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
 }
 
 QTEST_MAIN(DemoViewTest)
