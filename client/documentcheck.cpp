@@ -88,10 +88,12 @@ public:
         if (tag == QLatin1String("[shengji]")) {
             return;  // its stop says it
         }
-        add(QStringLiteral("%1: no %2 tag, %3").arg(stepName(tag), tag, untouched(tag)));
+        const Step step = stepOf(tag);
+        add(QStringLiteral("%1: no %2 tag, %3").arg(step.name, tag, step.untouched));
     }
     void noteEmpty(const QString& tag) override {
-        add(QStringLiteral("%1: empty value, %2").arg(stepName(tag), untouched(tag)));
+        const Step step = stepOf(tag);
+        add(QStringLiteral("%1: empty value, %2").arg(step.name, step.untouched));
     }
     void noteVersion(const QString& value, double number, bool upgrade) override {
         add(QStringLiteral("version: %1 reads as %2, %3 %4: %5")
@@ -126,35 +128,27 @@ public:
 private:
     void add(const QString& line) { m_lines << line; }
 
-    static QString stepName(const QString& tag) {
+    // The step a tag belongs to, and what stays when the tag is missing or empty.
+    struct Step {
+        QString name;
+        QString untouched;
+    };
+    static Step stepOf(const QString& tag) {
         if (tag == QLatin1String("[biaoti]")) {
-            return QStringLiteral("title");
+            return {QStringLiteral("title"), QStringLiteral("the title stays")};
         }
         if (tag == QLatin1String("[banben]")) {
-            return QStringLiteral("version");
+            return {QStringLiteral("version"), QStringLiteral("no upgrade")};
         }
         if (tag == QLatin1String("[news]")) {
-            return QStringLiteral("notice");
+            return {QStringLiteral("notice"), QStringLiteral("no box")};
         }
         if (tag.startsWith(QLatin1String("[wz"))) {
-            return QStringLiteral("announcement ") + tag.mid(3, 1);
+            return {QStringLiteral("announcement ") + tag.mid(3, 1),
+                    QStringLiteral("the line stays hidden")};
         }
-        return QStringLiteral("link button ") + tag.mid(2, 1);
-    }
-    static QString untouched(const QString& tag) {
-        if (tag == QLatin1String("[biaoti]")) {
-            return QStringLiteral("the title stays");
-        }
-        if (tag == QLatin1String("[banben]")) {
-            return QStringLiteral("no upgrade");
-        }
-        if (tag == QLatin1String("[news]")) {
-            return QStringLiteral("no box");
-        }
-        if (tag.startsWith(QLatin1String("[wz"))) {
-            return QStringLiteral("the line stays hidden");
-        }
-        return QStringLiteral("the button keeps its caption and address");
+        return {QStringLiteral("link button ") + tag.mid(2, 1),
+                QStringLiteral("the button keeps its caption and address")};
     }
 
     QStringList& m_lines;
