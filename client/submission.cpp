@@ -26,24 +26,13 @@ QString send(const QString& message) {
         QStringLiteral("POST"), 软件初始化::base_url + QStringLiteral("tijiao.asp"), message);
 }
 
-// The captcha that an accepted reply carries: its third part cut at "[*]".
-QString captchaOf(const QString& reply) {
-    const QStringList parts = reply.split(kSeparator);
-    if (parts.size() < 3) {
-        throw Failure::subscriptOutOfRange();
-    }
-    return parts.at(2);
-}
-
 void report(const QString& result, const QString& description) {
     platform::showMessageBox(result + QLatin1Char(':') + description);
 }
 
 void fetchCaptcha(Fmain& window) {
     windows::setCaption(window.Lyzm(), QStringLiteral("正在更新.."));
-    const QString message = QStringLiteral("[*]1[*]验证码6位[*]关键词[*]网址[*]邮箱[*]") +
-                            软件初始化::install_key + kSeparator;
-    const QString reply = send(message);
+    const QString reply = send(captchaRequest(软件初始化::install_key));
     if (reply.contains(QLatin1String("login_ok"))) {
         windows::setCaption(window.Lyzm(), captchaOf(reply) + QStringLiteral("  "));
     }
@@ -51,48 +40,82 @@ void fetchCaptcha(Fmain& window) {
 
 // Returns the result text to report, or a null text when nothing is to be reported.
 QString submitForm(Fmain& window, QString& result) {
-    std::array<QString, 4> values;
-    bool empty = false;
+    std::array<QString, 4> texts;
     for (qint16 i = 0; i < 4; ++i) {
-        QString text = window.Tip(i)->text();
-        text.remove(QStringLiteral("\r\n"));
-        values[i] = withoutOuterSpaces(text);
-        empty = empty || values[i].isEmpty();
+        texts[i] = window.Tip(i)->text();
     }
-    if (empty) {
-        return result = QStringLiteral("请输入完整后在点提交");
+    const FormMessage form =
+        formMessage(texts, windows::caption(window.Lyzm()), 软件初始化::install_key);
+    if (!form.refusal.isNull()) {
+        return result = form.refusal;
     }
-    QString shown = windows::caption(window.Lyzm());
-    shown.remove(QLatin1Char(' '));
-    if (shown != values[3]) {
-        return result = QStringLiteral("验证码错误");
-    }
-    // A value holding the separator would shift the message's fields, and the service
-    // would confirm a submission other than the one typed.
-    for (const QString& value : values) {
-        if (value.contains(kSeparator)) {
-            return result = QStringLiteral("输入内容不能包含[*]");
-        }
-    }
-    const QString message = QStringLiteral("[*]2[*]") + values[3] + kSeparator + values[0] +
-                            kSeparator + values[1] + kSeparator + values[2] + kSeparator +
-                            软件初始化::install_key + kSeparator;
-    const QString reply = send(message);
-    if (reply.contains(QLatin1String("login_err"))) {
-        return result = QStringLiteral("验证码错误");
-    }
-    if (reply.contains(QLatin1String("login_ok"))) {
-        windows::setCaption(window.Lyzm(), captchaOf(reply) + QStringLiteral("  "));
-        result = QStringLiteral("提交完成");
-        for (qint16 i = 0; i < 4; ++i) {
-            window.Tip(i)->setText(QString());
-        }
-        return result;
+    const QString reply = send(form.message);
+    switch (replyVerdict(reply)) {
+        case Verdict::CaptchaRefused:
+            return result = QStringLiteral("验证码错误");
+        case Verdict::Accepted:
+            windows::setCaption(window.Lyzm(), captchaOf(reply) + QStringLiteral("  "));
+            result = QStringLiteral("提交完成");
+            for (qint16 i = 0; i < 4; ++i) {
+                window.Tip(i)->setText(QString());
+            }
+            return result;
+        case Verdict::Neither:
+            break;
     }
     return QString();
 }
 
 }  // namespace
+
+QString captchaRequest(const QString& installKey) {
+    return QStringLiteral("[*]1[*]验证码6位[*]关键词[*]网址[*]邮箱[*]") + installKey + kSeparator;
+}
+
+FormMessage formMessage(const std::array<QString, 4>& boxTexts, const QString& captchaCaption,
+                        const QString& installKey) {
+    std::array<QString, 4> values;
+    bool empty = false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        QString text = boxTexts[i];
+        text.remove(QStringLiteral("\r\n"));
+        values[i] = withoutOuterSpaces(text);
+        empty = empty || values[i].isEmpty();
+    }
+    if (empty) {
+        return {QStringLiteral("请输入完整后在点提交"), QString()};
+    }
+    QString shown = captchaCaption;
+    shown.remove(QLatin1Char(' '));
+    if (shown != values[3]) {
+        return {QStringLiteral("验证码错误"), QString()};
+    }
+    // A value holding the separator would shift the message's fields, and the service
+    // would confirm a submission other than the one typed.
+    for (const QString& value : values) {
+        if (value.contains(kSeparator)) {
+            return {QStringLiteral("输入内容不能包含[*]"), QString()};
+        }
+    }
+    return {QString(), QStringLiteral("[*]2[*]") + values[3] + kSeparator + values[0] +
+                           kSeparator + values[1] + kSeparator + values[2] + kSeparator +
+                           installKey + kSeparator};
+}
+
+Verdict replyVerdict(const QString& reply) {
+    if (reply.contains(QLatin1String("login_err"))) {
+        return Verdict::CaptchaRefused;
+    }
+    return reply.contains(QLatin1String("login_ok")) ? Verdict::Accepted : Verdict::Neither;
+}
+
+QString captchaOf(const QString& reply) {
+    const QStringList parts = reply.split(kSeparator);
+    if (parts.size() < 3) {
+        throw Failure::subscriptOutOfRange();
+    }
+    return parts.at(2);
+}
 
 void captcha_and_submit(qint32 mode) {
     if (mode != 1 && mode != 2) {
