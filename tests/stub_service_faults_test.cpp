@@ -16,8 +16,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +70,8 @@ private slots:
     void oversizeSendsLongBody();
     void dripSendsBytesSlowly();
     void closeCutsReplyShort();
+    void cutRepliesEndTheConnection_data();
+    void cutRepliesEndTheConnection();
     void stopsCleanlyWhileRepliesHang();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
@@ -165,6 +173,14 @@ void StubServiceFaultsTest::limitedFaults_data() {
         << QList<int>{500, 200, 500, 200};
     QTest::newRow("zero never applies")
         << QStringList{"list.txt=status:500@0"} << QStringList{"list.txt"} << QList<int>{200};
+    QTest::newRow("second and third only")
+        << QStringList{"list.txt=status:503@2-3"}
+        << QStringList{"list.txt", "list.txt", "pic_show.html", "list.txt", "list.txt"}
+        << QList<int>{200, 503, 200, 503, 200};
+    QTest::newRow("a range of one")
+        << QStringList{"*=status:500@2-2"}
+        << QStringList{"list.txt", "pic_show.html", "list.txt", "pic_show.html", "list.txt"}
+        << QList<int>{200, 200, 500, 500, 200};
     QTest::newRow("missing file keeps its 404 after the fault")
         << QStringList{"gone.txt=status:500@1"} << QStringList{"gone.txt", "gone.txt"}
         << QList<int>{500, 404};
@@ -309,6 +325,60 @@ void StubServiceFaultsTest::closeCutsReplyShort() {
     QVERIFY(normal.startsWith(received));
 }
 
+void StubServiceFaultsTest::cutRepliesEndTheConnection_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("endError");  // errno of the read that ends it; 0 for end of file
+    QTest::newRow("close ends it in order") << "close" << 0;
+    QTest::newRow("reset aborts it") << "reset" << int(ECONNRESET);
+}
+
+void StubServiceFaultsTest::cutRepliesEndTheConnection() {
+    QFETCH(QString, mode);
+    QFETCH(int, endError);
+
+    Content content;
+    QVERIFY(content.ok);
+    StubService stub({"--fault", "list.txt=" + mode}, content.path());
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+
+    // A plain socket, since HTTP clients report an end of file and a reset alike.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    const timeval patience{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(stub.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const QByteArray request = "GET /m/gjc3/list.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL),
+             ssize_t(request.size()));
+
+    QByteArray received;
+    int error = 0;
+    for (;;) {
+        char buffer[256];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            received.append(buffer, qsizetype(n));
+            continue;
+        }
+        error = n == 0 ? 0 : errno;
+        break;
+    }
+    QCOMPARE(error, endError);
+    // Either way the status line, the headers and part of the body came first.
+    const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+    QVERIFY2(received.startsWith("HTTP/1.1 200 "), received.constData());
+    QVERIFY(headerEnd > 0);
+    const QByteArray part = received.mid(headerEnd + 4);
+    QVERIFY(!part.isEmpty());
+    QVERIFY(part.size() < toCodePage(kList).size());
+    QVERIFY(toCodePage(kList).startsWith(part));
+}
+
 void StubServiceFaultsTest::stopsCleanlyWhileRepliesHang() {
     StubService stub({"--fault", "*=hang"});
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
@@ -355,6 +425,14 @@ void StubServiceFaultsTest::refusesBadCommandLines_data() {
         << QStringList{"--content", dir, "--fault", "list.txt=status:ok"};
     QTest::newRow("count not a number")
         << QStringList{"--content", dir, "--fault", "list.txt=hang@x"};
+    QTest::newRow("range from zero")
+        << QStringList{"--content", dir, "--fault", "list.txt=hang@0-2"};
+    QTest::newRow("range backwards")
+        << QStringList{"--content", dir, "--fault", "list.txt=hang@3-2"};
+    QTest::newRow("range without end")
+        << QStringList{"--content", dir, "--fault", "list.txt=hang@2-"};
+    QTest::newRow("reset with an argument")
+        << QStringList{"--content", dir, "--fault", "list.txt=reset:1"};
     QTest::newRow("two faults for one resource")
         << QStringList{"--content", dir, "--fault", "ip.asp=hang", "--fault", "ip.asp=empty"};
 }

@@ -11,5 +11,6 @@ const Fault* FaultTable::next(const std::string& name) {
         return nullptr;
     }
     const Fault& fault = it->second;
-    return fault.limit < 0 || count <= fault.limit ? &fault : nullptr;
+    const bool inRange = count >= fault.first && (fault.limit < 0 || count <= fault.limit);
+    return inRange ? &fault : nullptr;
 }

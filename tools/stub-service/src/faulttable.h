@@ -3,9 +3,10 @@
 // Chooses, per request, the fault a resource suffers (from the --fault options).
 //
 // A fault named after the exact resource wins over one for "*". A fault limited with "@N"
-// covers the first N requests of each resource it applies to, counted per resource name;
-// after those the resource behaves normally again. The counters are shared by every
-// listener and safe to use from many request threads at once.
+// covers the first N requests of each resource it applies to, and one limited with "@M-N"
+// its M-th to N-th, counted per resource name; outside them the resource behaves normally.
+// The counters are shared by every listener and safe to use from many request threads at
+// once.
 
 #include "stuboptions.h"
 

@@ -8,8 +8,10 @@
 
 const char* const kStubUsage =
     "usage: keyword-stub-service --content DIR [--base /m/gjc3/] [--port N]... [--log FILE]\n"
-    "                            [--code-page GBK] [--fault RESOURCE=MODE[@N]]...\n"
-    "modes: status:CODE  empty  file:PATH  redirect:URL  hang  close  drip[:MS]  oversize[:MIB]\n";
+    "                            [--code-page GBK] [--fault RESOURCE=MODE[@N|@M-N]]...\n"
+    "modes: status:CODE  empty  file:PATH  redirect:URL  hang  close  reset  drip[:MS]\n"
+    "       oversize[:MIB]\n"
+    "@N: only the first N requests of the resource; @M-N: only its M-th to N-th\n";
 
 namespace {
 
@@ -24,19 +26,35 @@ bool parseNumber(std::string_view text, Number& value) {
     return ec == std::errc() && ptr == end;
 }
 
+// "N" (requests 1 to N) or "M-N" (requests M to N), counted from 1.
+bool parseRange(std::string_view text, Fault& fault) {
+    long long first = 1;
+    long long last = 0;
+    const auto dash = text.find('-');
+    if (dash == std::string_view::npos) {
+        if (!parseNumber(text, last) || last < 0) {
+            return false;
+        }
+    } else if (!parseNumber(text.substr(0, dash), first) ||
+               !parseNumber(text.substr(dash + 1), last) || first < 1 || last < first) {
+        return false;
+    }
+    fault.first = first;
+    fault.limit = last;
+    return true;
+}
+
 }  // namespace
 
 std::optional<Fault> parseFaultMode(const std::string& text) {
     Fault fault;
     std::string mode = text;
 
-    // "@N" is taken from the end only, so a fault file path may hold an '@' of its own as
-    // long as no bare number follows its last one.
+    // "@N" or "@M-N" is taken from the end only, so a fault file path may hold an '@' of its
+    // own as long as no bare number or range follows its last one.
     const auto at = mode.rfind('@');
     if (at != std::string::npos) {
-        long long limit = 0;
-        if (parseNumber(std::string_view(mode).substr(at + 1), limit) && limit >= 0) {
-            fault.limit = limit;
+        if (parseRange(std::string_view(mode).substr(at + 1), fault)) {
             mode.erase(at);
         } else if (mode.compare(0, 5, "file:") != 0 && mode.compare(0, 9, "redirect:") != 0) {
             return std::nullopt;
@@ -72,6 +90,8 @@ std::optional<Fault> parseFaultMode(const std::string& text) {
         fault.mode = Fault::Mode::Hang;
     } else if (name == "close" && !hasArgument) {
         fault.mode = Fault::Mode::Close;
+    } else if (name == "reset" && !hasArgument) {
+        fault.mode = Fault::Mode::Reset;
     } else if (name == "drip") {
         if (hasArgument && (!parseNumber(argument, fault.dripMillis) || fault.dripMillis < 0)) {
             return std::nullopt;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-// How one resource misbehaves, from "--fault RESOURCE=MODE[@N]".
+// How one resource misbehaves, from "--fault RESOURCE=MODE[@N]" or "RESOURCE=MODE@M-N".
 struct Fault {
-    enum class Mode { Status, Empty, File, Hang, Close, Drip, Oversize, Redirect };
+    enum class Mode { Status, Empty, File, Hang, Close, Reset, Drip, Oversize, Redirect };
 
     Mode mode = Mode::Status;
     int status = 200;            // Status: the code to send with the normal body
@@ -22,7 +22,8 @@ struct Fault {
     std::string location;        // Redirect: where the 302 reply points
     int dripMillis = 1000;       // Drip: the pause between two bytes
     std::size_t mebibytes = 17;  // Oversize: the body size
-    long long limit = -1;        // "@N": only the first N requests of the resource; -1: always
+    long long first = 1;         // "@M-N": from the M-th request of the resource on (from 1)
+    long long limit = -1;        // "@N", "@M-N": up to the N-th request; -1: always
 };
 
 struct StubOptions {

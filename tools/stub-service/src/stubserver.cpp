@@ -1,10 +1,15 @@
 #include "stubserver.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -125,6 +130,52 @@ void reuseAddressOnly(socket_t sock) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+// The socket of the connection a request came in on. cpp-httplib does not hand it to the
+// handlers, so it is found among the process's open sockets by its two addresses, which
+// only one connection can have.
+int connectionSocket(const httplib::Request& request) {
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) {
+        return -1;
+    }
+    int found = -1;
+    const auto portOf = [](const sockaddr_in& address) { return int(ntohs(address.sin_port)); };
+    while (dirent* entry = readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat info {};
+        if (fd == dirfd(fds) || fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) {
+            continue;
+        }
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0 &&
+            local.sin_family == AF_INET && portOf(local) == request.local_port &&
+            portOf(peer) == request.remote_port) {
+            found = fd;
+            break;
+        }
+    }
+    closedir(fds);
+    return found;
+}
+
+// Aborts the connection: the peer gets an RST instead of the orderly FIN, and whatever it
+// has not yet read may be lost. Disconnecting with AF_UNSPEC does that while the socket
+// stays open, so cpp-httplib closes it later as usual and no descriptor is closed twice.
+void resetConnection(int fd) {
+    if (fd < 0) {
+        return;
+    }
+    const linger abortive{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    sockaddr unspecified{};
+    unspecified.sa_family = AF_UNSPEC;
+    connect(fd, &unspecified, sizeof unspecified);
+}
+
 }  // namespace
 
 StubServer::StubServer(const StubOptions& options)
@@ -210,7 +261,7 @@ void StubServer::handle(const httplib::Request& request, const std::string& body
         return;
     }
     if (const Fault* fault = m_faults.next(*name)) {
-        applyFault(*fault, *name, body, response);
+        applyFault(*fault, *name, body, request, response);
         return;
     }
     StubReply reply = m_service.reply(*name, body);
@@ -218,7 +269,7 @@ void StubServer::handle(const httplib::Request& request, const std::string& body
 }
 
 void StubServer::applyFault(const Fault& fault, const std::string& name, const std::string& body,
-                            httplib::Response& response) {
+                            const httplib::Request& request, httplib::Response& response) {
     const std::string contentType = m_service.contentTypeFor(name);
     switch (fault.mode) {
         case Fault::Mode::Status: {
@@ -250,18 +301,27 @@ void StubServer::applyFault(const Fault& fault, const std::string& name, const s
             for (;;) {
                 std::this_thread::sleep_for(50ms);
             }
-        case Fault::Mode::Close: {
+        case Fault::Mode::Close:
+        case Fault::Mode::Reset: {
             StubReply reply = m_service.reply(name, body);
             auto shared = std::make_shared<const std::string>(std::move(reply.body));
             const std::size_t sent = std::min<std::size_t>(shared->size() / 2, 8);
             const std::size_t declared = std::max(shared->size(), sent + 1);
+            const int resetSocket =
+                fault.mode == Fault::Mode::Reset ? connectionSocket(request) : -1;
             response.status = reply.status;
             // Returning false makes cpp-httplib drop the connection with the body unfinished.
             response.set_content_provider(
                 declared, reply.contentType,
-                [shared, sent](std::size_t, std::size_t, httplib::DataSink& sink) {
+                [shared, sent, resetSocket](std::size_t, std::size_t, httplib::DataSink& sink) {
                     if (sent > 0) {
                         sink.write(shared->data(), sent);
+                    }
+                    if (resetSocket >= 0) {
+                        // Give the part sent a moment to leave before the abort, so that the
+                        // client sees a reply cut short by a reset rather than no reply.
+                        std::this_thread::sleep_for(50ms);
+                        resetConnection(resetSocket);
                     }
                     return false;
                 });

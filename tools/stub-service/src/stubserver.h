@@ -7,7 +7,8 @@
 // fault it is set to suffer. Faults that replace the reply outright (empty, file, hang,
 // oversize) leave the service untouched: a captcha request absorbed by them issues no
 // captcha. Faults that still deliver the normal body, whole or in part (status, drip,
-// close), run the service as usual first.
+// close, reset), run the service as usual first. "close" ends the connection in order
+// (FIN) after part of the body; "reset" aborts it (RST) instead.
 //
 // Each connection gets its own thread, so hanging or dripping replies never starve the
 // others, and each connection carries one request: the stub closes it after the reply, so
@@ -50,7 +51,7 @@ private:
     void handle(const httplib::Request& request, const std::string& body,
                 httplib::Response& response);
     void applyFault(const Fault& fault, const std::string& name, const std::string& body,
-                    httplib::Response& response);
+                    const httplib::Request& request, httplib::Response& response);
 
     StubOptions m_options;
     KeywordService m_service;
