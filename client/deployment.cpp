@@ -1,5 +1,6 @@
 #include "deployment.h"
 
+#include "client/documentcheck.h"
 #include "deployment_defaults.h"
 #include "platform/ansicodec.h"
 
@@ -13,10 +14,9 @@
 namespace client {
 namespace {
 
-QString quoted(const QString& text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
+// Keys, values and paths are quoted as the document check quotes its values: the error is
+// one line on a terminal, and a carriage return or an escape sequence in a file must not
+// break it or drive the terminal.
 QString badValue(const QString& key, const QString& value, const QString& reason) {
     return QStringLiteral("key %1 has the value %2: %3").arg(quoted(key), quoted(value), reason);
 }

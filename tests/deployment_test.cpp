@@ -130,6 +130,10 @@ void DeploymentTest::refusesBadFiles_data() {
                                         << QStringLiteral("\"soon\"");
     QTest::newRow("time-out too long") << group + "http_timeout_ms = 99999999999\n"
                                        << QStringLiteral("\"99999999999\"");
+    QTest::newRow("carriage return in a value is written as an escape")
+        << group + "http_timeout_ms = 5\r0\n" << QStringLiteral("has the value \"5\\r0\"");
+    QTest::newRow("terminal escape in a key is written as an escape")
+        << group + "colour\x1b[2J = blue\n" << QStringLiteral("unknown key \"colour\\u001b[2J\"");
 }
 
 void DeploymentTest::refusesBadFiles() {
@@ -139,6 +143,7 @@ void DeploymentTest::refusesBadFiles() {
     QVERIFY(!load.deployment.has_value());
     QVERIFY2(load.error.contains(expected), qPrintable(load.error));
     QVERIFY(!load.error.contains(QLatin1Char('\n')));
+    QVERIFY(!load.error.contains(QLatin1Char('\r')));
 }
 
 void DeploymentTest::programRefusesABadFileWithOneLine_data() {
