@@ -104,12 +104,14 @@ QString AnsiCodec::decode(const QByteArray& bytes) const {
     return out;
 }
 
-QByteArray AnsiCodec::encode(const QString& text) const {
-    const Descriptor& d = m_descriptors->encoder;
+namespace {
+
+// Converts count UTF-16 units through the encoder, "?" for each character it cannot take.
+QByteArray encodeUnits(const Descriptor& d, const QChar* units, qsizetype count) {
     d.reset();
-    QByteArray out(text.size() * 2 + 8, Qt::Uninitialized);
-    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
-    size_t inLeft = static_cast<size_t>(text.size()) * 2;
+    QByteArray out(count * 2 + 8, Qt::Uninitialized);
+    char* in = reinterpret_cast<char*>(const_cast<QChar*>(units));
+    size_t inLeft = static_cast<size_t>(count) * 2;
     char* outPtr = out.data();
     size_t outLeft = static_cast<size_t>(out.size());
     auto grow = [&] {
@@ -149,4 +151,35 @@ QByteArray AnsiCodec::encode(const QString& text) const {
     }
     out.resize(outPtr - out.data());
     return out;
+}
+
+// Whether a Unicode tag character (U+E0000 to U+E007F) starts at i.
+bool isTagCharacter(const QString& text, qsizetype i) {
+    return i + 1 < text.size() && text.at(i).unicode() == 0xDB40 &&
+           text.at(i + 1).unicode() >= 0xDC00 && text.at(i + 1).unicode() <= 0xDC7F;
+}
+
+}  // namespace
+
+QByteArray AnsiCodec::encode(const QString& text) const {
+    const Descriptor& d = m_descriptors->encoder;
+    // glibc's iconv leaves out a tag character that the code page lacks, where it fails on
+    // every other such character; so each tag character is converted on its own, and one
+    // that gives nothing becomes "?" like the others.
+    QByteArray out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isTagCharacter(text, i)) {
+            continue;
+        }
+        out += encodeUnits(d, text.constData() + start, i - start);
+        const QByteArray tag = encodeUnits(d, text.constData() + i, 2);
+        out += tag.isEmpty() ? QByteArray("?") : tag;
+        ++i;  // its low half goes with it
+        start = i + 1;
+    }
+    if (start == 0) {
+        return encodeUnits(d, text.constData(), text.size());
+    }
+    return out + encodeUnits(d, text.constData() + start, text.size() - start);
 }

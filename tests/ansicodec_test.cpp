@@ -53,6 +53,8 @@ void AnsiCodecTest::encodes_data() {
     QTest::newRow("lone surrogate at the end")
         << (QStringLiteral("x") + QChar(0xD800)) << QByteArray("x?");
     QTest::newRow("hangul has no GBK form") << QStringLiteral("한a") << QByteArray("?a");
+    QTest::newRow("tag characters have no GBK form either")
+        << QString::fromUcs4(U"x\U000E0041\U000E007Fy\U000E0001") << QByteArray("x??y?");
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
