@@ -93,14 +93,12 @@ bool CodePage::isKnown(const std::string& name) {
     return true;
 }
 
-std::string CodePage::fromUtf8(std::string_view utf8) const {
-    // A descriptor per call: iconv state is not safe to share between request threads.
-    iconv_t cd = iconv_open(m_name.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return std::string(utf8);
-    }
-    std::string out;
-    out.reserve(utf8.size());
+namespace {
+
+// Converts utf8 through cd, "?" for each character the code page lacks or byte that is no
+// UTF-8.
+void convert(iconv_t cd, std::string_view utf8, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char buffer[4096];
     char* in = const_cast<char*>(utf8.data());
     std::size_t inLeft = utf8.size();
@@ -123,6 +121,44 @@ std::string CodePage::fromUtf8(std::string_view utf8) const {
     std::size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+}
+
+// Whether a Unicode tag character (U+E0000 to U+E007F, F3 A0 80 80 to F3 A0 81 BF) starts
+// at pos.
+bool isTagCharacter(std::string_view text, std::size_t pos) {
+    return pos + 4 <= text.size() && text.compare(pos, 2, "\xF3\xA0") == 0 &&
+           (text[pos + 2] == '\x80' || text[pos + 2] == '\x81') &&
+           (static_cast<unsigned char>(text[pos + 3]) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string CodePage::fromUtf8(std::string_view utf8) const {
+    // A descriptor per call: iconv state is not safe to share between request threads.
+    iconv_t cd = iconv_open(m_name.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::string(utf8);
+    }
+    std::string out;
+    out.reserve(utf8.size());
+    // glibc's iconv leaves out a tag character that the code page lacks, where it fails on
+    // every other such character; so each tag character is converted on its own, and one
+    // that gives nothing becomes "?" like the others.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (!isTagCharacter(utf8, i)) {
+            continue;
+        }
+        convert(cd, utf8.substr(start, i - start), out);
+        const std::size_t before = out.size();
+        convert(cd, utf8.substr(i, 4), out);
+        if (out.size() == before) {
+            out.push_back('?');
+        }
+        i += 3;
+        start = i + 1;
+    }
+    convert(cd, utf8.substr(start), out);
     iconv_close(cd);
     return out;
 }
