@@ -18,10 +18,13 @@ public:
     QString filePath() const { return m_path; }
 
     // The stored text, or the empty text when nothing is stored there. Throws
-    // Failure::pathAccess() when the store exists but cannot be read or is malformed.
+    // Failure::pathAccess() when the store exists but cannot be read, or is malformed
+    // where the value would be, or holds no such value and is malformed elsewhere (a
+    // file that is not INI at all).
     QString read(const QString& section, const QString& key) const;
 
-    // Stores the text. Throws Failure::pathAccess() when it cannot be written.
+    // Stores the text. Throws Failure::pathAccess() when it cannot be written, and when
+    // the file there is malformed: rewriting it would lose what it holds.
     void write(const QString& section, const QString& key, const QString& value);
 
 private:

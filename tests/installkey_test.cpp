@@ -39,6 +39,8 @@ private slots:
     void unreadableStore_data();
     void unreadableStore();
     void unwritableFolderGivesAKeyForEachRun();
+    void aStoreMalformedElsewhereKeepsItsKeyAndItsBytes_data();
+    void aStoreMalformedElsewhereKeepsItsKeyAndItsBytes();
     void storeKeepsWhatIsWritten_data();
     void storeKeepsWhatIsWritten();
     void storeRefusesToReadAnUnreadableStore_data();
@@ -268,6 +270,19 @@ void InstallKeyTest::unreadableStore_data() {
     QTest::newRow("the settings file is a folder") << true << QByteArray();
     QTest::newRow("an unclosed section") << false << QByteArray("[Startup\nkey=abcdefghijk\n");
     QTest::newRow("control characters") << false << QByteArray("[Startup]\n\x01\x02 garbage\n");
+    // Files that are not INI at all: no section of them names [Startup], so only reading
+    // the whole file shows that they cannot be the store.
+    QTest::newRow("JSON") << false
+                          << QByteArray(
+                                 "{\"Startup\": {\"key\": \"2017-08-26 10:00:00*12345\"}}\n");
+    QTest::newRow("plain text") << false << QByteArray("hello world\nthis is not ini\n");
+    QByteArray binary;
+    for (int i = 0; i < 1024; ++i) {
+        binary.append(char(i % 256));
+    }
+    QTest::newRow("binary") << false << binary;
+    QTest::newRow("no key, and malformed outside [Startup]")
+        << false << QByteArray("[Startup]\nother=1\n[Other]\n\x01\x02 garbage\n");
 }
 
 void InstallKeyTest::unreadableStore() {
@@ -314,6 +329,36 @@ void InstallKeyTest::unwritableFolderGivesAKeyForEachRun() {
     }
     QCOMPARE(bytesOf(notAFolder), QByteArray("a file, not a folder\n"));
     QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("afile")});
+}
+
+void InstallKeyTest::aStoreMalformedElsewhereKeepsItsKeyAndItsBytes_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");  // empty: a new key for this run, stored nowhere
+
+    QTest::newRow("a key")
+        << QByteArray("[Startup]\nkey=2017-08-26 10:00:00*12345\n[Other]\n\x01\x02 garbage\n")
+        << QStringLiteral("2017-08-26 10:00:00*12345");
+    QTest::newRow("a value too short to be a key")
+        << QByteArray("[Startup]\nkey=short\n[Other]\n\x01\x02 garbage\n") << QString();
+}
+
+void InstallKeyTest::aStoreMalformedElsewhereKeepsItsKeyAndItsBytes() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+
+    ClientFixture client;
+    QVERIFY(writeBytes(client.settingsFile(), content));
+
+    const KeyRun run = loadKey();
+
+    if (key.isEmpty()) {
+        QVERIFY2(isNewKey(run), describe(run).constData());
+    } else {
+        QCOMPARE(run.key, key);
+    }
+    // Rewriting the file would drop the lines it cannot parse.
+    QCOMPARE(bytesOf(client.settingsFile()), content);
+    QVERIFY(client.boxes().shown().isEmpty());
 }
 
 void InstallKeyTest::storeKeepsWhatIsWritten_data() {
@@ -390,6 +435,16 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
         QCOMPARE(store.read(section, key), QString());
         QCOMPARE(failureOf([&] { store.write(section, key, QStringLiteral("x")); }),
                  std::optional<qint32>(75));
+    }
+    {
+        // A file that is not INI is not rewritten: that would lose what it holds.
+        ClientFixture client;
+        const QByteArray json("{\"Startup\": {\"key\": \"x\"}}\n");
+        QVERIFY(writeBytes(client.settingsFile(), json));
+        platform::SettingsStore store(client.deployment().settings_app_name);
+        QCOMPARE(failureOf([&] { store.write(section, key, QStringLiteral("x")); }),
+                 std::optional<qint32>(75));
+        QCOMPARE(bytesOf(client.settingsFile()), json);
     }
 }
 
