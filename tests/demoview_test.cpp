@@ -28,6 +28,7 @@ private slots:
     void aDocumentWithoutBodyCompletesQuietly();
     void localFilesStayOutOfTheView();
     void aPageAskedForBeforeTheFirstLoadKeepsTheRules();
+    void aViewClosedWhileItsDocumentCompletesSaysNoMore();
 };
 
 namespace {
@@ -221,6 +222,28 @@ void DemoViewTest::aPageAskedForBeforeTheFirstLoadKeepsTheRules() {
     view->load(QUrl(server.baseUrl() + QStringLiteral("pic_show.html")));
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
     QCOMPARE(evaluate(view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
+}
+
+// A view closed while the script that ends its document's loading still runs says no more:
+// the page answers that script with an empty result as it goes, which is after the view
+// itself has gone.
+void DemoViewTest::aViewClosedWhileItsDocumentCompletesSaysNoMore() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    auto* view = new DemoView;
+    view->show();
+    int completed = 0;
+    connect(view, &DemoView::DocumentComplete, this, [&completed] { ++completed; });
+    QSignalSpy destroyed(view, &QObject::destroyed);
+    // Connected after the view's own handler, which has just started the script by then.
+    connect(view, &QWebEngineView::loadFinished, view, &QObject::deleteLater);
+
+    view->load(QUrl(server.baseUrl() + QStringLiteral("pic_show.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, 20000);
+
+    QCOMPARE(completed, 0);
 }
 
 QTEST_MAIN(DemoViewTest)

@@ -37,9 +37,19 @@ const QString kNoScrolling = QStringLiteral(
 DemoView::DemoView(QWidget* parent) : QWebEngineView((platform::prepareWebEngine(), parent)) {
     connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
         const QUrl loaded = url();
-        this->page()->runJavaScript(
-            kNoScrolling, [this, loaded](const QVariant&) { emit DocumentComplete(loaded); });
+        this->page()->runJavaScript(kNoScrolling, [this, loaded](const QVariant&) {
+            if (!m_closing) {
+                emit DocumentComplete(loaded);
+            }
+        });
     });
+}
+
+DemoView::~DemoView() {
+    // Left to the view's children, the page would go after this destructor, and its
+    // answers would reach a view that is no longer one.
+    m_closing = true;
+    delete m_page;
 }
 
 void DemoView::load(const QUrl& url) {
@@ -63,6 +73,7 @@ void DemoView::makePage() {
     }
     m_pageMade = true;
     auto* page = new DemoPage(this);
+    m_page = page;
     setPage(page);
     QWebEngineSettings* options = page->settings();
     options->setAttribute(QWebEngineSettings::ShowScrollBars, false);

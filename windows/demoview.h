@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChildEvent>
+#include <QPointer>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -21,6 +22,9 @@ class DemoView : public QWebEngineView {
     Q_OBJECT
 public:
     explicit DemoView(QWidget* parent = nullptr);
+    // Closes the page while the view is still whole: the page answers the scripts still
+    // running with an empty result as it goes, and those answers are dropped.
+    ~DemoView() override;
 
     // Load into the view's own page, made first where need be. They hide QWebEngineView's
     // functions of the same names, which would load into a page without the rules above.
@@ -43,4 +47,6 @@ private:
     void makePage();
 
     bool m_pageMade = false;
+    QPointer<QWebEnginePage> m_page;
+    bool m_closing = false;
 };
