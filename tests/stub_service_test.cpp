@@ -9,10 +9,15 @@
 
 #include <httplib.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -86,6 +91,7 @@ private slots:
     void sharesStateBetweenPorts();
     void logsRequestsExactly_data();
     void logsRequestsExactly();
+    void endsWithTheTestThatStartedIt();
 };
 
 void StubServiceTest::servesContentFiles_data() {
@@ -444,6 +450,39 @@ void StubServiceTest::logsRequestsExactly() {
     QVERIFY(request.hasHeader("Host"));
     QVERIFY(!request.hasHeader("REMOTE_ADDR"));
     QVERIFY(!request.hasHeader("X-Absent"));
+}
+
+// The service ends with the test that started it, however the test ends. One that dies
+// without running its destructors (a crash, a sanitizer's report) would otherwise leave the
+// service running with the descriptors it inherited, and ctest would wait for the test's
+// output until its time-out.
+void StubServiceTest::endsWithTheTestThatStartedIt() {
+    if (qEnvironmentVariableIsSet("KC_STUB_TEST_DIES")) {
+        // The dying test: starts a service, says on which port, and ends on the spot.
+        StubService stub;
+        if (stub.isRunning()) {
+            std::printf("stub port %u\n", unsigned(stub.port()));
+            std::fflush(stdout);
+        }
+        std::_Exit(3);
+    }
+    QProcess dying;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KC_STUB_TEST_DIES"), QStringLiteral("1"));
+    dying.setProcessEnvironment(environment);
+    dying.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("endsWithTheTestThatStartedIt")});
+    QVERIFY(dying.waitForFinished(20000));
+    QCOMPARE(dying.exitCode(), 3);
+    const QRegularExpressionMatch reported =
+        QRegularExpression(QStringLiteral("^stub port (\\d+)$"),
+                           QRegularExpression::MultilineOption)
+            .match(QString::fromLocal8Bit(dying.readAllStandardOutput()));
+    QVERIFY(reported.hasMatch());
+    httplib::Client probe("127.0.0.1", reported.captured(1).toUShort());
+    probe.set_connection_timeout(2);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.Get("/m/gjc3/list.txt"), 10000);
 }
 
 QTEST_GUILESS_MAIN(StubServiceTest)

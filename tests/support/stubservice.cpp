@@ -8,6 +8,11 @@
 #include <QJsonParseError>
 #include <QtDebug>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
@@ -74,6 +79,17 @@ StubService::StubService(const QStringList& extraArgs, const QString& contentDir
 
     // Error lines come through the same channel, so a failed start can say why.
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // The service ends with the test, however the test ends: a test that dies without its
+    // destructors (a crash, a sanitizer's report) would otherwise leave it running with the
+    // descriptors it inherited (the web engine's among them), and ctest would wait for the
+    // test's output until its time-out.
+    const pid_t test = getpid();
+    m_process.setChildProcessModifier([test] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != test) {
+            _exit(1);  // the test was gone before the line above took effect
+        }
+    });
     m_process.start(programPath(), arguments);
     if (!m_process.waitForStarted(kStartTimeoutMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(programPath(), m_process.errorString());
