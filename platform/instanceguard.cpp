@@ -2,33 +2,62 @@
 
 #include "failure.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
+#include <QFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 
-#include <memory>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform {
+namespace {
+
+// Who holds the lock, for a person who looks at the file; the lock itself is the flock.
+void describeOwner(int fd) {
+    const QByteArray owner = QByteArray::number(qint64(::getpid())) + '\n' +
+                             QCoreApplication::applicationName().toUtf8() + '\n' +
+                             QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, owner.constData(), owner.size(), 0);
+    }
+}
+
+}  // namespace
 
 bool anotherCopyRuns(const QString& name) {
-    // Held for the rest of the run once taken.
-    static std::unique_ptr<QLockFile> held;
-    if (held) {
+    // Held for the rest of the run once taken. The descriptor is closed on exec, so that
+    // programs started from here (the browser, the web engine's helpers) never hold it.
+    static int held = -1;
+    if (held >= 0) {
         return false;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (!QDir().mkpath(folder)) {
         throw Failure::pathAccess();
     }
-    auto lock =
-        std::make_unique<QLockFile>(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
-    // Only a lock whose owner is gone counts as stale, however old it is.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        held = std::move(lock);
+    const QByteArray path =
+        QFile::encodeName(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EACCES) {
+        // A lock file that this user may read but not write still takes a lock.
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        throw Failure::pathAccess();
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        describeOwner(fd);
+        held = fd;
         return false;
     }
-    if (lock->error() == QLockFile::LockFailedError) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
         return true;
     }
     throw Failure::pathAccess();
