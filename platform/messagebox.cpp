@@ -1,6 +1,7 @@
 #include "messagebox.h"
 
 #include "runtime.h"
+#include "showntext.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,7 +14,7 @@ void showMessageBox(const QString& text, const QString& title) {
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(title.isNull() ? runtime().appTitle : title);
-    box.setText(text);
+    box.setText(shownText(text));
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();

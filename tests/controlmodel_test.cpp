@@ -4,6 +4,7 @@
 
 #include "windows/controlmodel.h"
 #include "platform/failure.h"
+#include "platform/showntext.h"
 #include "windows/fmain.h"
 #include "windows/picturebox.h"
 
@@ -73,6 +74,8 @@ private slots:
     void buttonCaptionMakesNoMnemonic();
     void titleShowsPlaceholder_data();
     void titleShowsPlaceholder();
+    void longTextsShowTheirBeginning_data();
+    void longTextsShowTheirBeginning();
     void tagsRoundTrip();
 
     void pictureBoxScale_data();
@@ -409,6 +412,59 @@ void ControlModelTest::titleShowsPlaceholder() {
     QCOMPARE(windows::title(&window), title);
     window.winId();
     QCOMPARE(window.windowHandle()->title(), title);
+}
+
+void ControlModelTest::longTextsShowTheirBeginning_data() {
+    QTest::addColumn<QString>("control");  // "label", "button" or "title"
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const qsizetype limit = platform::kMaxShownTextLength;
+    const QString fits = QString(limit, QChar(u'字'));
+    const QString megabyte = QString(1 << 20, QChar(u'公')) + QStringLiteral("[*]&");
+    // A pair at the limit would be cut in two: the whole pair goes.
+    const QString pairAtLimit = QString(limit - 1, QChar(u'a')) + QStringLiteral("\U0001F600b");
+    for (const char* control : {"label", "button", "title"}) {
+        QTest::addRow("%s of the length shown", control)
+            << QString::fromLatin1(control) << fits << fits;
+        QTest::addRow("%s one longer", control)
+            << QString::fromLatin1(control) << fits + QStringLiteral("尾") << fits;
+        QTest::addRow("%s of a mebibyte", control)
+            << QString::fromLatin1(control) << megabyte << megabyte.left(limit);
+        QTest::addRow("%s with a surrogate pair at the limit", control)
+            << QString::fromLatin1(control) << pairAtLimit << pairAtLimit.left(limit - 1);
+    }
+}
+
+void ControlModelTest::longTextsShowTheirBeginning() {
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    // What Qt lays out and paints is the part shown; the model keeps the whole text.
+    if (control == QLatin1String("label")) {
+        QLabel label;
+        windows::setCaption(&label, text);
+        QCOMPARE(label.text(), shown);
+        QCOMPARE(windows::caption(&label), text);
+        // Set by Qt's own means later, the label's caption is what it shows.
+        label.setText(QStringLiteral("另一段"));
+        QCOMPARE(windows::caption(&label), QStringLiteral("另一段"));
+    } else if (control == QLatin1String("button")) {
+        QPushButton button;
+        windows::setCaption(&button, text);
+        QString escaped = shown;
+        escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QCOMPARE(button.text(), escaped);
+        QCOMPARE(windows::caption(&button), text);
+    } else {
+        QWidget window;
+        windows::setTitle(&window, text);
+        QString escaped = shown;
+        escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+        QCOMPARE(window.windowTitle(), escaped);
+        QCOMPARE(windows::title(&window), text);
+    }
 }
 
 void ControlModelTest::tagsRoundTrip() {

@@ -1,5 +1,6 @@
 #include "platform/messagebox.h"
 #include "platform/runtime.h"
+#include "platform/showntext.h"
 #include "support/modalwatcher.h"
 
 #include <QTest>
@@ -11,6 +12,7 @@ private slots:
     void initTestCase();
     void showsTextAndTitle_data();
     void showsTextAndTitle();
+    void aLongTextShowsItsBeginning();
 };
 
 void MessageBoxTest::initTestCase() {
@@ -45,6 +47,16 @@ void MessageBoxTest::showsTextAndTitle() {
     QCOMPARE(watcher.shown().first().text, text);
     QCOMPARE(watcher.shown().first().title, shownTitle);
     QCOMPARE(watcher.shown().first().format, Qt::PlainText);
+}
+
+void MessageBoxTest::aLongTextShowsItsBeginning() {
+    // A notice of a mebibyte: the box lays out only what it could ever show.
+    const QString text = QString(1 << 20, QChar(u'通')) + QStringLiteral("知");
+    ModalWatcher watcher;
+    platform::showMessageBox(text, QStringLiteral("温馨提示"));
+    QCOMPARE(watcher.shown().size(), 1);
+    QCOMPARE(watcher.shown().first().text, text.left(platform::kMaxShownTextLength));
+    QCOMPARE(watcher.shown().first().title, QStringLiteral("温馨提示"));
 }
 
 QTEST_MAIN(MessageBoxTest)

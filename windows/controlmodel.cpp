@@ -1,6 +1,7 @@
 #include "windows/controlmodel.h"
 
 #include "platform/failure.h"
+#include "platform/showntext.h"
 #include "windows/picturebox.h"
 
 #include <QAbstractButton>
@@ -26,9 +27,28 @@ constexpr const char* kIndexProperty = "kc_index";
 constexpr const char* kBackColorProperty = "kc_backColor";
 constexpr const char* kTagProperty = "kc_tag";
 constexpr const char* kAutoSizeProperty = "kc_autoSize";
+constexpr const char* kWholeTextProperty = "kc_wholeText";
 
 const QString kTitlePlaceholder = QStringLiteral("[*]");
 const QString kEscapedTitlePlaceholder = QStringLiteral("[*][*]");
+
+// Shows the beginning of a long text; the control keeps the whole of it for the getters.
+QString shown(QObject* control, const QString& text) {
+    const QString part = platform::shownText(text);
+    control->setProperty(kWholeTextProperty,
+                         part.size() < text.size() ? QVariant(text) : QVariant());
+    return part;
+}
+
+// The whole text of a control that shows the beginning of one; the text it shows, when it
+// was given that some other way since.
+QString whole(const QObject* control, const QString& visible) {
+    const QVariant text = control->property(kWholeTextProperty);
+    if (text.isValid() && platform::shownText(text.toString()) == visible) {
+        return text.toString();
+    }
+    return visible;
+}
 
 // The palette role that shows a control's BackColor, or nullopt for a kind without one.
 // Labels and picture boxes paint their window colour; a button paints its face in the
@@ -218,7 +238,7 @@ bool autoSize(const QLabel* label) {
 
 void setCaption(QLabel* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    label->setText(shown(label, text));
     if (!autoSize(label)) {
         return;
     }
@@ -233,29 +253,29 @@ void setCaption(QLabel* label, const QString& text) {
 }
 
 QString caption(const QLabel* label) {
-    return label->text();
+    return whole(label, label->text());
 }
 
 void setCaption(QPushButton* button, const QString& text) {
-    QString escaped = text;
+    QString escaped = shown(button, text);
     escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
     button->setText(escaped);
 }
 
 QString caption(const QPushButton* button) {
-    return withoutMnemonics(button->text());
+    return whole(button, withoutMnemonics(button->text()));
 }
 
 void setTitle(QWidget* window, const QString& title) {
-    QString escaped = title;
+    QString escaped = shown(window, title);
     escaped.replace(kTitlePlaceholder, kEscapedTitlePlaceholder);
     window->setWindowTitle(escaped);
 }
 
 QString title(const QWidget* window) {
-    QString shown = window->windowTitle();
-    shown.replace(kEscapedTitlePlaceholder, kTitlePlaceholder);
-    return shown;
+    QString text = window->windowTitle();
+    text.replace(kEscapedTitlePlaceholder, kTitlePlaceholder);
+    return whole(window, text);
 }
 
 void setTag(QObject* control, const QString& tag) {

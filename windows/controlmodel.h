@@ -105,7 +105,10 @@ bool autoSize(const QLabel* label);
 // Captions: texts that can come from the server, so always plain text. A label shows
 // its caption with Qt::PlainText; a command button's caption has its '&' escaped, so
 // that no text makes a keyboard mnemonic; a window title has Qt's "[*]" placeholder
-// escaped, so that a title holding "[*]" shows it. The getters give the text as set.
+// escaped, so that a title holding "[*]" shows it. A text longer than
+// platform::kMaxShownTextLength is shown shortened to that (platform/showntext.h), so
+// that a megabyte of server text cannot hold the window thread. The getters give the
+// text as set, all of it.
 void setCaption(QLabel* label, const QString& text);
 QString caption(const QLabel* label);
 void setCaption(QPushButton* button, const QString& text);
