@@ -12,30 +12,25 @@ usage: accessibility_test.py CLIENT STUB [unittest options]
 Exits with 77 (a skip for ctest) when there is no X display.
 """
 
-import ctypes
-import json
 import os
 import re
-import select
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
-import time
 import unittest
-import warnings
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import clientsession  # noqa: E402
+from clientsession import (AccessibilityBus, Reader, Stub, describe, extents,  # noqa: E402
+                           has_state, wait_for, walk, write_deployment)
 
 SKIP = 77
-# Generous: the web engine starts slowly on a loaded machine. Every wait polls and ends
-# as soon as what it waits for is there.
-WAIT_SECONDS = 60
 # The client's own HTTP time-out, made short so that a request that goes wrong ends well
-# within the waits above.
+# within the waits.
 HTTP_TIMEOUT_MS = 5000
 SUPPORT_QQ = "12345"
 
-CAPTIONS = ["您的关键词", "您的 QQ 号", "您常用QQ邮箱", "输入右边验证码"]
+CAPTIONS = Reader.CAPTIONS
 KEYWORD = "许小鹿.陈一舟爱你一万年"
 QQ = "1234567890"
 MAIL = "1234567890@qq.com"
@@ -48,217 +43,9 @@ DEMO_PAGE = (
 
 CLIENT = ""
 STUB = ""
-
-
-def die_with_parent():
-    """Runs in each child before exec: the kernel kills it if this test process dies,
-    however it dies, so nothing it started outlives it."""
-    PR_SET_PDEATHSIG = 1
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-
-
-def start(argv, env, **kwargs):
-    """A child in a process group of its own, so that stop() ends it with everything it
-    started (the bus's activated services, the web engine's helpers)."""
-    return subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=die_with_parent,
-                            **kwargs)
-
-
-def stop(process):
-    if process is None or process.poll() is not None:
-        return
-    for sig, grace in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
-        try:
-            os.killpg(process.pid, sig)
-        except ProcessLookupError:
-            return
-        try:
-            process.wait(grace)
-            return
-        except subprocess.TimeoutExpired:
-            pass
-
-
-def read_line(stream, seconds):
-    """One line from a child's pipe, or None when none comes in time."""
-    deadline = time.monotonic() + seconds
-    line = b""
-    while not line.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([stream], [], [], left)[0]:
-            return None
-        chunk = os.read(stream.fileno(), 1)
-        if not chunk:
-            return None
-        line += chunk
-    return line.decode().strip()
-
-
-class AccessibilityBus:
-    """A private session bus and, activated on it, the accessibility bus, with the
-    screen-reader flag set as a screen reader sets it. The bus's services get neither the
-    X display nor the user's runtime folder, so they leave no trace on the shared display
-    and cannot meet those of another test."""
-
-    def __init__(self, folder):
-        self.runtime = os.path.join(folder, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                            "AT_SPI_BUS_ADDRESS")}
-        env["XDG_RUNTIME_DIR"] = self.runtime
-        self.daemon = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        try:
-            self.session = read_line(self.daemon.stdout, 10)
-            if not self.session:
-                raise RuntimeError("dbus-daemon did not print its address")
-            self.address = self._enable()
-        except BaseException:
-            stop(self.daemon)
-            raise
-
-    def _enable(self):
-        """Activates the accessibility bus, sets its flags and returns its address."""
-        from gi.repository import Gio, GLib
-        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-                 | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
-        bus = Gio.DBusConnection.new_for_address_sync(self.session, flags, None, None)
-        for name in ("IsEnabled", "ScreenReaderEnabled"):
-            bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                          "Set", GLib.Variant("(ssv)", ("org.a11y.Status", name,
-                                                        GLib.Variant("b", True))),
-                          None, Gio.DBusCallFlags.NONE, 10000, None)
-        address = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000,
-                                None).unpack()[0]
-        bus.close_sync(None)
-        return address
-
-    def close(self):
-        stop(self.daemon)
-
-
-class Stub:
-    """The stub service on a free port, serving a content folder, logging every request."""
-
-    def __init__(self, folder, content):
-        self.content = os.path.join(folder, "content")
-        os.mkdir(self.content)
-        for name, text in content.items():
-            with open(os.path.join(self.content, name), "w", encoding="utf-8") as file:
-                file.write(text)
-        self.log = os.path.join(folder, "requests.log")
-        self.process = start([STUB, "--content", self.content, "--port", "0", "--log", self.log],
-                             dict(os.environ), stdout=subprocess.PIPE)
-        line = read_line(self.process.stdout, 10)
-        if not line or not line.startswith("port "):
-            raise RuntimeError(f"the stub service did not report its port: {line!r}")
-        self.base_url = f"http://127.0.0.1:{int(line.split()[1])}/m/gjc3/"
-
-    def messages(self):
-        """The decoded tijiao.asp messages received so far, in order."""
-        found = []
-        if not os.path.exists(self.log):
-            return found
-        with open(self.log, encoding="utf-8") as log:
-            for line in log:
-                if not line.endswith("\n"):
-                    break  # still being written
-                request = json.loads(line)
-                if request["path"].endswith("/tijiao.asp"):
-                    found.append(request.get("decoded", ""))
-        return found
-
-    def close(self):
-        stop(self.process)
-
-
-class Client:
-    """keyword-client on the X display, talking to the stub, on the private buses."""
-
-    def __init__(self, folder, stub, bus):
-        deployment = os.path.join(folder, "deployment.ini")
-        with open(deployment, "w", encoding="utf-8") as file:
-            file.write("[deployment]\n"
-                       f"server_a_url = {stub.base_url}\n"
-                       f"server_b_url = {stub.base_url}\n"
-                       "settings_app_name = sx_QQ1234567890_qd_20170826\n"
-                       f"support_qq_number = {SUPPORT_QQ}\n"
-                       f"http_timeout_ms = {HTTP_TIMEOUT_MS}\n")
-        env = dict(os.environ)
-        env.update({
-            "QT_QPA_PLATFORM": "xcb",
-            "DBUS_SESSION_BUS_ADDRESS": bus.session,
-            "XDG_RUNTIME_DIR": bus.runtime,
-            "XDG_CONFIG_HOME": os.path.join(folder, "config"),
-            "no_proxy": "127.0.0.1,localhost",
-            "NO_PROXY": "127.0.0.1,localhost",
-        })
-        env.pop("AT_SPI_BUS_ADDRESS", None)
-        self.process = start([CLIENT, "--deployment", deployment], env)
-
-    def close(self):
-        stop(self.process)
-
-
-# --- reading the tree ---------------------------------------------------------------------
-
+BUS = None
 pyatspi = None
 GLib = None
-
-
-def pump():
-    """Lets the AT-SPI library take in the events that have arrived."""
-    context = GLib.MainContext.default()
-    while context.pending():
-        context.iteration(False)
-
-
-def wait_for(what, condition, seconds=WAIT_SECONDS):
-    deadline = time.monotonic() + seconds
-    while True:
-        pump()
-        try:
-            result = condition()
-        except GLib.Error:
-            result = None  # an object went away while it was read; read again
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-def children(accessible):
-    return [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
-
-
-def walk(accessible):
-    """The accessible and its descendants, leaving out the page that the web view shows:
-    that document and what it holds are the server's, not the window's."""
-    if accessible.getRole() == pyatspi.ROLE_DOCUMENT_WEB:
-        return
-    yield accessible
-    for child in children(accessible):
-        if child is not None:
-            yield from walk(child)
-
-
-def has_state(accessible, state):
-    return accessible.getState().contains(state)
-
-
-def extents(accessible):
-    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return box.x, box.y, box.width, box.height
-
-
-def describe(accessible):
-    return f"{accessible.getRoleName()} {accessible.name!r} at {extents(accessible)}"
-
-
-BUS = None
 
 
 def setUpModule():
@@ -266,10 +53,7 @@ def setUpModule():
     it is first loaded. Each test starts a client of its own on it."""
     global BUS, pyatspi, GLib
     BUS = AccessibilityBus(tempfile.mkdtemp(prefix="kc-accessibility-bus-"))
-    os.environ["AT_SPI_BUS_ADDRESS"] = BUS.address
-    import pyatspi as atspi
-    from gi.repository import GLib as glib
-    pyatspi, GLib = atspi, glib
+    pyatspi, GLib = clientsession.join_accessibility_bus(BUS)
 
 
 def tearDownModule():
@@ -297,37 +81,24 @@ class ScreenReaderTest(unittest.TestCase):
             pass  # gone before it could be read
 
     def start_client(self, content):
-        self.stub = Stub(self.folder, content)
+        self.stub = Stub(STUB, self.folder, content)
         self.addCleanup(self.stub.close)
-        self.client = Client(self.folder, self.stub, BUS)
+        deployment = write_deployment(os.path.join(self.folder, "deployment.ini"),
+                                      self.stub.base, support_qq_number=SUPPORT_QQ,
+                                      http_timeout_ms=HTTP_TIMEOUT_MS)
+        self.client = clientsession.Client(CLIENT, deployment,
+                                           os.path.join(self.folder, "config"), bus=BUS)
         self.addCleanup(self.client.close)
-
-    def application(self):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in children(desktop):
-            if app is not None and app.get_process_id() == self.client.process.pid:
-                return app
-        return None
-
-    def top_level(self, test):
-        app = self.application()
-        if app is None:
-            return None
-        return next((window for window in children(app) if window is not None and test(window)),
-                    None)
+        self.reader = Reader(self.client.pid)
 
     def main_window(self, title):
-        return wait_for(f"the window {title!r}",
-                        lambda: self.top_level(lambda window: window.name == title))
+        return self.reader.main_window(title)
 
     def find(self, root, test):
-        return [accessible for accessible in walk(root) if test(accessible)]
+        return self.reader.find(root, test)
 
     def captcha_label(self, window):
-        found = self.find(window, lambda a: a.getRole() == pyatspi.ROLE_LABEL
-                          and a.description == "验证码")
-        self.assertEqual(len(found), 1, [describe(a) for a in found])
-        return found[0]
+        return self.reader.captcha_label(window)
 
     def wait_for_captcha(self, window, not_this=None):
         def shown():
@@ -336,39 +107,16 @@ class ScreenReaderTest(unittest.TestCase):
         return wait_for("a captcha in the captcha label", shown)
 
     def panel(self, window, name):
-        found = self.find(window, lambda a: a.name == name and a.getRole() == pyatspi.ROLE_FILLER)
-        self.assertEqual(len(found), 1, f"panel {name!r}: {[describe(a) for a in found]}")
-        return found[0]
+        return self.reader.panel(window, name)
 
     def entries(self, window):
-        """The form's entries by their accessible names."""
-        form = self.panel(window, "关键词登记表")
-        found = self.find(form, lambda a: a.getRole() == pyatspi.ROLE_TEXT
-                          and has_state(a, pyatspi.STATE_EDITABLE))
-        return {entry.name: entry for entry in found}
+        return self.reader.entries(window)
 
     def press(self, button):
-        action = button.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        self.assertIn("Press", names, describe(button))
-        action.doAction(names.index("Press"))
+        self.reader.press(button)
 
     def close_box(self, text):
-        """Waits for a message box showing the text, reads it and presses its button, as a
-        screen reader user does. Returns the box's title."""
-        def box():
-            return self.top_level(lambda window: window.getRole() in (
-                pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and self.find(
-                    window, lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name == text))
-        window = wait_for(f"a box saying {text!r}", box)
-        title = window.name
-        buttons = self.find(window, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON)
-        self.assertEqual(len(buttons), 1, [describe(a) for a in buttons])
-        self.assertTrue(buttons[0].name, "the box's button has no name")
-        self.press(buttons[0])
-        wait_for(f"the box saying {text!r} to close", lambda: self.top_level(
-            lambda w: w.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT)) is None)
-        return title
+        return self.reader.close_box(text)
 
     def submit(self, window, captcha):
         entries = self.entries(window)
@@ -477,10 +225,6 @@ def main():
     if not os.environ.get("DISPLAY"):
         print("skipped: needs an X display (run under xvfb-run)")
         sys.exit(SKIP)
-    # The Python bindings of AT-SPI still go through calls that its C library marks as
-    # deprecated; that is no concern of this test.
-    warnings.filterwarnings("ignore", category=DeprecationWarning, module="pyatspi")
-    warnings.filterwarnings("ignore", category=ImportWarning)
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2, warnings=False)
 
 

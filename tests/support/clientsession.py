@@ -1,0 +1,510 @@
+"""The real keyword-client among real surroundings, for the tests written in Python.
+
+- start() and stop(): children in process groups of their own, killed with the process
+  that started them however it ends, and stopped with everything they started;
+- XvfbDisplay: a private X display;
+- AccessibilityBus: a private session bus with the accessibility bus activated on it and
+  the screen-reader flag set, as a screen reader sets it;
+- Stub: the stub service on free loopback ports, with a content folder, faults and its
+  request log read back;
+- Client: keyword-client with a deployment file of its own, a settings folder and the
+  buses and display it is given;
+- join_accessibility_bus() and Reader: the window read through AT-SPI the way a screen
+  reader reads it. The AT-SPI library joins one bus, once, when it is first loaded, so a
+  process that needs a bus of its own for each set of checks runs each in its own process.
+
+Failures are raised as AssertionError with a message saying what was awaited or found.
+"""
+
+import ctypes
+import json
+import os
+import select
+import signal
+import subprocess
+import time
+
+# Generous: the web engine starts slowly on a loaded machine. Every wait polls and ends
+# as soon as what it waits for is there.
+WAIT_SECONDS = 60
+DEFAULT_SETTINGS_NAME = "sx_QQ1234567890_qd_20170826"
+LOOPBACK_NO_PROXY = {"no_proxy": "127.0.0.1,localhost", "NO_PROXY": "127.0.0.1,localhost"}
+
+
+# --- processes ----------------------------------------------------------------------------
+
+def die_with_parent():
+    """Runs in each child before exec: the kernel kills it if the process that started it
+    dies, however it dies, so nothing it started outlives it."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def start(argv, env, **kwargs):
+    """A child in a process group of its own, so that stop() ends it with everything it
+    started (the bus's activated services, the web engine's helpers)."""
+    return subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=die_with_parent,
+                            **kwargs)
+
+
+def stop(process, grace=5):
+    """SIGTERM to the child's group, then SIGKILL; waits for the child."""
+    if process is None:
+        return
+    if process.poll() is not None:
+        _kill_group(process, signal.SIGKILL)  # helpers it may have left behind
+        return
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        if not _kill_group(process, sig):
+            break
+        try:
+            process.wait(grace)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+    _kill_group(process, signal.SIGKILL)
+
+
+def _kill_group(process, sig):
+    try:
+        os.killpg(process.pid, sig)
+        return True
+    except (ProcessLookupError, PermissionError):
+        return False
+
+
+def read_line(stream, seconds):
+    """One line from a child's pipe, or None when none comes in time."""
+    deadline = time.monotonic() + seconds
+    line = b""
+    while not line.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            return None
+        chunk = os.read(stream.fileno(), 1)
+        if not chunk:
+            return None
+        line += chunk
+    return line.decode().strip()
+
+
+def environment_without_desktop():
+    """This process's environment less what ties a child to the desktop it runs in."""
+    return {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                         "AT_SPI_BUS_ADDRESS", "XAUTHORITY", "XDG_RUNTIME_DIR")}
+
+
+# --- display and buses ----------------------------------------------------------------------
+
+class XvfbDisplay:
+    """An X server of its own, on the first free display number."""
+
+    def __init__(self, size="1280x1024x24"):
+        read_end, write_end = os.pipe()
+        try:
+            self.process = start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size,
+                                  "-nolisten", "tcp", "-noreset"],
+                                 environment_without_desktop(), pass_fds=(write_end,),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            number = read_line(pipe, 30)
+        if not number or not number.isdigit():
+            stop(self.process)
+            raise RuntimeError("Xvfb did not report its display number")
+        self.name = f":{number}"
+
+    def close(self):
+        stop(self.process)
+
+
+class AccessibilityBus:
+    """A private session bus and, activated on it, the accessibility bus, with the
+    screen-reader flag set as a screen reader sets it. The bus's services get neither an X
+    display nor the user's runtime folder, so they leave no trace on a shared display and
+    cannot meet those of another bus."""
+
+    def __init__(self, folder):
+        self.runtime = os.path.join(folder, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        env = environment_without_desktop()
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        self.daemon = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            self.session = read_line(self.daemon.stdout, 10)
+            if not self.session:
+                raise RuntimeError("dbus-daemon did not print its address")
+            self.address = self._enable()
+        except BaseException:
+            stop(self.daemon)
+            raise
+
+    def _enable(self):
+        """Activates the accessibility bus, sets its flags and returns its address."""
+        from gi.repository import Gio, GLib
+        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                 | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        bus = Gio.DBusConnection.new_for_address_sync(self.session, flags, None, None)
+        for name in ("IsEnabled", "ScreenReaderEnabled"):
+            bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                          "Set", GLib.Variant("(ssv)", ("org.a11y.Status", name,
+                                                        GLib.Variant("b", True))),
+                          None, Gio.DBusCallFlags.NONE, 10000, None)
+        address = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000,
+                                None).unpack()[0]
+        bus.close_sync(None)
+        return address
+
+    def close(self):
+        stop(self.daemon)
+
+
+# --- the stub service -----------------------------------------------------------------------
+
+class Stub:
+    """The stub service on free loopback ports (one listener each), serving a content
+    folder of the given files (text as UTF-8, which the stub sends in the code page; bytes
+    as they are), with faults ("RESOURCE=MODE[@N]") and a request log."""
+
+    def __init__(self, program, folder, content, faults=(), ports=1, name="stub"):
+        self.folder = os.path.join(folder, name)
+        self.content = os.path.join(self.folder, "content")
+        os.makedirs(self.content)
+        for resource, data in content.items():
+            mode = "wb" if isinstance(data, bytes) else "w"
+            encoding = None if isinstance(data, bytes) else "utf-8"
+            with open(os.path.join(self.content, resource), mode, encoding=encoding) as file:
+                file.write(data)
+        self.log = os.path.join(self.folder, "requests.log")
+        argv = [program, "--content", self.content, "--log", self.log]
+        argv += ["--port", "0"] * ports
+        for fault in faults:
+            argv += ["--fault", fault]
+        self.process = start(argv, dict(os.environ), stdout=subprocess.PIPE)
+        self.ports = []
+        for _ in range(ports):
+            line = read_line(self.process.stdout, 10)
+            if not line or not line.startswith("port "):
+                stop(self.process)
+                raise RuntimeError(f"the stub service did not report its port: {line!r}")
+            self.ports.append(int(line.split()[1]))
+
+    def base_url(self, i=0):
+        return f"http://127.0.0.1:{self.ports[i]}/m/gjc3/"
+
+    @property
+    def base(self):
+        return self.base_url(0)
+
+    def requests(self):
+        """Every request received so far, in order, as the log's objects; a line still
+        being written is left out."""
+        found = []
+        if not os.path.exists(self.log):
+            return found
+        with open(self.log, encoding="utf-8") as log:
+            for line in log:
+                if not line.endswith("\n"):
+                    break
+                found.append(json.loads(line))
+        return found
+
+    def asked(self, resource, port=None):
+        """The requests of one resource ("list.txt"), on one listener or all."""
+        return [r for r in self.requests() if r["path"].endswith("/" + resource)
+                and (port is None or r["port"] == port)]
+
+    def messages(self):
+        """The decoded tijiao.asp messages received so far, in order."""
+        return [r.get("decoded", "") for r in self.asked("tijiao.asp")]
+
+    def registered_keys(self):
+        """The install keys posted to ip.asp so far, in order."""
+        return [r.get("decoded", "") for r in self.asked("ip.asp")]
+
+    def close(self):
+        stop(self.process)
+
+
+# --- the client -----------------------------------------------------------------------------
+
+def write_deployment(path, server_a, server_b=None, **values):
+    """A deployment file pointing the client at the servers; other keys as given."""
+    lines = ["[deployment]", f"server_a_url = {server_a}", f"server_b_url = {server_b or server_a}"]
+    values.setdefault("settings_app_name", DEFAULT_SETTINGS_NAME)
+    lines += [f"{key} = {value}" for key, value in values.items()]
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("\n".join(lines) + "\n")
+    return path
+
+
+class Client:
+    """keyword-client with its deployment file, on the display and buses given (or, with
+    none given, the display in DISPLAY), its settings in config_home. `prefix` goes before
+    the program on the command line (for example a command that drops privileges); `env`
+    adds to or, with None values, removes from its environment."""
+
+    def __init__(self, program, deployment, config_home, display=None, bus=None, env=None,
+                 prefix=(), stdout=subprocess.DEVNULL, stderr=None):
+        environment = dict(os.environ)
+        environment.pop("AT_SPI_BUS_ADDRESS", None)
+        environment.update(LOOPBACK_NO_PROXY)
+        environment.update({"QT_QPA_PLATFORM": "xcb", "XDG_CONFIG_HOME": config_home})
+        if display is not None:
+            environment["DISPLAY"] = display.name
+            environment.pop("XAUTHORITY", None)
+        if bus is not None:
+            environment["DBUS_SESSION_BUS_ADDRESS"] = bus.session
+            environment["XDG_RUNTIME_DIR"] = bus.runtime
+        for key, value in (env or {}).items():
+            if value is None:
+                environment.pop(key, None)
+            else:
+                environment[key] = value
+        self.config_home = config_home
+        self.started = time.monotonic()
+        self.process = start(list(prefix) + [program, "--deployment", deployment], environment,
+                             stdout=stdout, stderr=stderr)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def settings_file(self, name=DEFAULT_SETTINGS_NAME):
+        return os.path.join(self.config_home, name + ".ini")
+
+    def status_field(self, field):
+        """A field of /proc/PID/status in kB ("VmHWM"), or None once the process is gone."""
+        try:
+            with open(f"/proc/{self.pid}/status", encoding="ascii") as status:
+                for line in status:
+                    if line.startswith(field + ":"):
+                        return int(line.split()[1])
+        except OSError:
+            return None
+        return None
+
+    def reset_peak_memory(self):
+        """Starts VmHWM afresh from the present resident size."""
+        with open(f"/proc/{self.pid}/clear_refs", "w", encoding="ascii") as refs:
+            refs.write("5")
+
+    def wait(self, seconds):
+        """The exit code, or None when it still runs after that long."""
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def close(self):
+        stop(self.process)
+
+
+# --- reading the window through AT-SPI ------------------------------------------------------
+
+pyatspi = None
+GLib = None
+
+
+def join_accessibility_bus(bus):
+    """Loads the AT-SPI library on the bus; returns the pyatspi and GLib modules."""
+    global pyatspi, GLib
+    if pyatspi is None:
+        os.environ["AT_SPI_BUS_ADDRESS"] = bus.address
+        import warnings
+        # Its Python bindings still go through calls that the C library marks as deprecated.
+        warnings.filterwarnings("ignore", category=DeprecationWarning, module="pyatspi")
+        warnings.filterwarnings("ignore", category=ImportWarning)
+        import pyatspi as atspi
+        from gi.repository import GLib as glib
+        pyatspi, GLib = atspi, glib
+    return pyatspi, GLib
+
+
+def pump():
+    """Lets the AT-SPI library take in the events that have arrived."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def wait_for(what, condition, seconds=WAIT_SECONDS):
+    deadline = time.monotonic() + seconds
+    while True:
+        pump()
+        try:
+            result = condition()
+        except GLib.Error:
+            result = None  # an object went away while it was read; read again
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def children(accessible):
+    return [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
+
+
+def walk(accessible):
+    """The accessible and its descendants, leaving out the page that the web view shows:
+    that document and what it holds are the server's, not the window's."""
+    if accessible.getRole() == pyatspi.ROLE_DOCUMENT_WEB:
+        return
+    yield accessible
+    for child in children(accessible):
+        if child is not None:
+            yield from walk(child)
+
+
+def has_state(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def extents(accessible):
+    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def describe(accessible):
+    return f"{accessible.getRoleName()} {accessible.name!r} at {extents(accessible)}"
+
+
+def text_of(accessible):
+    """The whole text of an entry."""
+    return accessible.queryText().getText(0, -1)
+
+
+class Reader:
+    """The windows of one process as a screen reader sees them."""
+
+    CAPTIONS = ["您的关键词", "您的 QQ 号", "您常用QQ邮箱", "输入右边验证码"]
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            if app is not None and app.get_process_id() == self.pid:
+                return app
+        return None
+
+    def top_level(self, test):
+        app = self.application()
+        if app is None:
+            return None
+        return next((window for window in children(app) if window is not None and test(window)),
+                    None)
+
+    def main_window(self, title, seconds=WAIT_SECONDS):
+        return wait_for(f"the window {title!r}",
+                        lambda: self.top_level(lambda window: window.name == title), seconds)
+
+    @staticmethod
+    def find(root, test):
+        return [accessible for accessible in walk(root) if test(accessible)]
+
+    def one(self, root, what, test):
+        found = self.find(root, test)
+        if len(found) != 1:
+            raise AssertionError(f"{what}: found {[describe(a) for a in found]}")
+        return found[0]
+
+    def captcha_label(self, window):
+        return self.one(window, "the captcha label", lambda a: a.getRole() == pyatspi.ROLE_LABEL
+                        and a.description == "验证码")
+
+    def panel(self, window, name):
+        return self.one(window, f"panel {name!r}", lambda a: a.name == name
+                        and a.getRole() == pyatspi.ROLE_FILLER)
+
+    def labels(self, root):
+        return [a.name for a in self.find(root, lambda a: a.getRole() == pyatspi.ROLE_LABEL)]
+
+    def _announcement_panel_labels(self, window):
+        # The status line is the panel's first child; the five lines follow it, made from
+        # the last to the first.
+        found = self.find(self.panel(window, "公告栏"),
+                          lambda a: a.getRole() == pyatspi.ROLE_LABEL)
+        if len(found) != 6:
+            raise AssertionError(f"the announcement panel: {[describe(a) for a in found]}")
+        return found
+
+    def status_text(self, window):
+        """The text of the status line."""
+        return self._announcement_panel_labels(window)[0].name
+
+    def announcements(self, window):
+        """The five announcement lines, first to last: (text, shown) each."""
+        lines = list(reversed(self._announcement_panel_labels(window)[1:]))
+        return [(line.name, has_state(line, pyatspi.STATE_SHOWING)) for line in lines]
+
+    def buttons(self, window):
+        return self.find(window, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+
+    def button(self, window, name):
+        return self.one(window, f"button {name!r}", lambda a: a.name == name
+                        and a.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+
+    def entries(self, window):
+        """The form's entries by their accessible names."""
+        form = self.panel(window, "关键词登记表")
+        found = self.find(form, lambda a: a.getRole() == pyatspi.ROLE_TEXT
+                          and has_state(a, pyatspi.STATE_EDITABLE))
+        return {entry.name: entry for entry in found}
+
+    def press(self, button):
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "Press" not in names:
+            raise AssertionError(f"no Press action on {describe(button)}")
+        action.doAction(names.index("Press"))
+
+    def boxes(self):
+        app = self.application()
+        if app is None:
+            return []
+        return [w for w in children(app) if w is not None
+                and w.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT)]
+
+    def box_texts(self):
+        """The label texts of each open message box, with the box's title."""
+        return [(box.name, [a.name for a in self.find(
+            box, lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name)]) for box in self.boxes()]
+
+    def close_box(self, text, seconds=WAIT_SECONDS):
+        """Waits for a message box showing the text, reads it and presses its button, as a
+        screen reader user does. Returns the box's title."""
+        def box():
+            return next((w for w in self.boxes() if self.find(
+                w, lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name == text)), None)
+        window = wait_for(f"a box saying {text!r}", box, seconds)
+        title = window.name
+        buttons = self.find(window, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+        if len(buttons) != 1 or not buttons[0].name:
+            raise AssertionError(f"the box's buttons: {[describe(a) for a in buttons]}")
+        self.press(buttons[0])
+        wait_for(f"the box saying {text!r} to close", lambda: not self.boxes(), seconds)
+        return title
+
+    def fill(self, window, values):
+        """Types the values into the form's four entries, in the order of CAPTIONS."""
+        entries = self.entries(window)
+        for caption, value in zip(self.CAPTIONS, values):
+            entries[caption].queryEditableText().setTextContents(value)
+
+    def round_trip(self, accessible):
+        """Seconds that the program took to answer one question about the accessible: its
+        window thread answers, so a busy thread shows here."""
+        begun = time.monotonic()
+        accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return time.monotonic() - begun
