@@ -409,6 +409,13 @@ class Reader:
         return wait_for(f"the window {title!r}",
                         lambda: self.top_level(lambda window: window.name == title), seconds)
 
+    def main_frame(self, seconds=WAIT_SECONDS):
+        """The main window, whatever its title: the top level that holds the announcement
+        panel (the web engine has a top level of its own)."""
+        return wait_for("the main window", lambda: self.top_level(
+            lambda window: any(c is not None and c.name == "公告栏"
+                               for c in children(window))), seconds)
+
     @staticmethod
     def find(root, test):
         return [accessible for accessible in walk(root) if test(accessible)]
@@ -439,9 +446,12 @@ class Reader:
             raise AssertionError(f"the announcement panel: {[describe(a) for a in found]}")
         return found
 
+    def status_label(self, window):
+        return self._announcement_panel_labels(window)[0]
+
     def status_text(self, window):
         """The text of the status line."""
-        return self._announcement_panel_labels(window)[0].name
+        return self.status_label(window).name
 
     def announcements(self, window):
         """The five announcement lines, first to last: (text, shown) each."""
