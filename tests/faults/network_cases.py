@@ -18,10 +18,12 @@ import harness
 from harness import (case, check, check_equal, entry_texts, is_enabled, started_window,
                      submit, submit_button, type2_message, wait_for_captcha, wait_for_status)
 
-# The longest the window may take to answer one AT-SPI question while the client waits
-# on the network. A window thread that waited with the exchange would answer only after
-# a whole phase time-out, and every case below waits seconds at a time.
-RESPONSIVE_SECONDS = 1.5
+# The longest the window may take to answer while the client waits on the network: while
+# server A's two attempts run, and while the broken submission runs. A window thread that
+# waited with the exchange would answer only when it ended, after a whole phase time-out
+# (three seconds here) or the exchange bound (four). The web engine's start, which holds
+# the thread for a moment of its own, lies outside those waits.
+RESPONSIVE_SECONDS = 2.0
 
 # Long enough that a reply dripped at 300 ms a byte would take over a minute.
 SERVER_A_DOCUMENT = "[ok][biaoti]服务器A的文档[biaoti]" + "。" * 200
@@ -42,7 +44,7 @@ def fall_over_and_recover(ctx, fault_a, fault_b, timeout_ms, service_ran, extra_
     # Server A fails twice, then server B answers; nothing of A's document is applied.
     wait_for_status(client, window, "服务器B", watch.wait_for)
     check_equal(window.name, harness.APP_TITLE, "the window title")
-    captcha = wait_for_captcha(client, window, watch.wait_for)
+    captcha = wait_for_captcha(client, window)
     check(is_enabled(submit_button(client, window)), "the submit button stayed disabled")
     check_equal(len(a.asked("list.txt")), 2, "list.txt requests to server A")
     check_equal(len(b.asked("list.txt")), 1, "list.txt requests to server B")
@@ -55,6 +57,7 @@ def fall_over_and_recover(ctx, fault_a, fault_b, timeout_ms, service_ran, extra_
         extra_check(a, b, client, window)
 
     # The first submission comes to nothing: no message, the form and captcha kept.
+    harness.wait_for_page(window, b)
     if before_submission:
         before_submission(client)
     submit(client, window, captcha.strip())
