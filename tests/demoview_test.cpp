@@ -219,8 +219,11 @@ void DemoViewTest::aPageAskedForBeforeTheFirstLoadKeepsTheRules() {
 
     view->show();
     QSignalSpy completed(view, &DemoView::DocumentComplete);
-    view->load(QUrl(server.baseUrl() + QStringLiteral("pic_show.html")));
-    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+    const QUrl page(server.baseUrl() + QStringLiteral("pic_show.html"));
+    view->load(page);
+    // The refused load completes too, and its report can come after this load has begun.
+    QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty() && completed.last().first().toUrl() == page,
+                             20000);
     QCOMPARE(evaluate(view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
 }
 
