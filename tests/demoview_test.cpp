@@ -200,8 +200,8 @@ void DemoViewTest::localFilesStayOutOfTheView() {
         QVariant(QStringLiteral("refused")));
 }
 
-// The view makes its page at the first load. Asking for the page earlier makes Qt give the
-// view a plain one; the first load replaces it with the view's own, rules and all.
+// Whatever is asked of the view before its first load, the page it loads into is its own,
+// rules and all.
 void DemoViewTest::aPageAskedForBeforeTheFirstLoadKeepsTheRules() {
     StubContent content;
     QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));

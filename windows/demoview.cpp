@@ -43,6 +43,7 @@ DemoView::DemoView(QWidget* parent) : QWebEngineView((platform::prepareWebEngine
             }
         });
     });
+    makePage();
 }
 
 DemoView::~DemoView() {

@@ -13,11 +13,11 @@
 // is, silently. Navigation stays inside the view (a new window opens in the view itself)
 // and only web addresses are followed: pages cannot reach local files.
 //
-// The view's page, and with it the browser engine, is made when first needed, at the
-// first load(), setUrl() or show: starting the engine holds the thread for tens of
-// milliseconds, and a window that holds the view hidden does not wait for it to appear.
-// A plain page that Qt made on the view's behalf before then (when one of the view's
-// getters, such as url(), was asked) is replaced at that moment, before anything loads.
+// The view's page, and with it the browser engine, is made with the view. Made later,
+// its drawing surface would make the desktop make the main window anew while it is on
+// screen, and a close request sent to the first one would be lost. load(), setUrl() and
+// showing the view make sure of the page all the same, replacing a plain one that Qt
+// may have made on the view's behalf.
 class DemoView : public QWebEngineView {
     Q_OBJECT
 public:
