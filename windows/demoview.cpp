@@ -53,26 +53,7 @@ DemoView::~DemoView() {
     delete m_page;
 }
 
-void DemoView::load(const QUrl& url) {
-    makePage();
-    QWebEngineView::load(url);
-}
-
-void DemoView::setUrl(const QUrl& url) {
-    makePage();
-    QWebEngineView::setUrl(url);
-}
-
-void DemoView::showEvent(QShowEvent* event) {
-    makePage();
-    QWebEngineView::showEvent(event);
-}
-
 void DemoView::makePage() {
-    if (m_pageMade) {
-        return;
-    }
-    m_pageMade = true;
     auto* page = new DemoPage(this);
     m_page = page;
     setPage(page);

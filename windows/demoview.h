@@ -15,9 +15,7 @@
 //
 // The view's page, and with it the browser engine, is made with the view. Made later,
 // its drawing surface would make the desktop make the main window anew while it is on
-// screen, and a close request sent to the first one would be lost. load(), setUrl() and
-// showing the view make sure of the page all the same, replacing a plain one that Qt
-// may have made on the view's behalf.
+// screen, and a close request sent to the first one would be lost.
 class DemoView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -25,11 +23,6 @@ public:
     // Closes the page while the view is still whole: the page answers the scripts still
     // running with an empty result as it goes, and those answers are dropped.
     ~DemoView() override;
-
-    // Load into the view's own page, made first where need be. They hide QWebEngineView's
-    // functions of the same names, which would load into a page without the rules above.
-    void load(const QUrl& url);
-    void setUrl(const QUrl& url);
 
 signals:
     // A top-level document finished loading and has had its scroll bars switched off.
@@ -40,13 +33,11 @@ signals:
 
 protected:
     void childEvent(QChildEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    // Gives the view its page with the rules above, once.
+    // Gives the view its page with the rules above.
     void makePage();
 
-    bool m_pageMade = false;
     QPointer<QWebEnginePage> m_page;
     bool m_closing = false;
 };
