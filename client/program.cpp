@@ -6,6 +6,7 @@
 #include "client/globals.h"
 #include "client/mainwindowevents.h"
 #include "platform/application.h"
+#include "platform/interfacelanguage.h"
 #include "platform/runtime.h"
 #include "platform/webengineenv.h"
 #include "windows/fmain.h"
@@ -55,8 +56,11 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // application object exists.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::prepareWebEngine();
+    platform::quietToolkitDiagnostics();
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keyword-client"));
+    // The interface is Chinese on every desktop, the toolkit's own texts included.
+    platform::useChineseInterface(app);
     // Matches the window to its launcher entry, keyword-client.desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("keyword-client"));
     platform::installRuntime(load.deployment->runtimeOptions());

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoreApplication>
+
+namespace platform {
+
+// Makes every text of the toolkit Simplified Chinese, whatever the system's language: the
+// standard buttons of message boxes, the context menus of text boxes and of the web view,
+// and the web engine's own pages (a page that cannot be reached, its buttons). Loads Qt's
+// translations of qtbase and qtwebengine from Qt's translations folder (a missing file
+// leaves those texts as the toolkit has them) and makes Chinese (China) the default
+// locale, which the web engine takes as its language; call it before the first web view
+// exists. The system locale, and so the user's own date and time formats, stay as they
+// are. The translators belong to the application.
+void useChineseInterface(QCoreApplication& application);
+
+// Turns the informational messages of the web engine's own logging categories off, and
+// the console messages of its pages short of errors, so that a normal run writes nothing
+// on stderr that its user should not read. The engine's warnings and errors still show;
+// rules given in QT_LOGGING_RULES (or a logging configuration file) come after these and
+// win. Call it before the application object exists.
+void quietToolkitDiagnostics();
+
+}  // namespace platform

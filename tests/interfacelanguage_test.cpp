@@ -1,0 +1,159 @@
+#include "platform/clock.h"
+#include "platform/interfacelanguage.h"
+#include "windows/demoview.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <memory>
+#include <optional>
+
+// The toolkit's own texts in Simplified Chinese whatever the system's language, which
+// ctest sets for this program (C, then en_US.UTF-8), with the user's own formats kept.
+class InterfaceLanguageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void theSystemLocaleStaysTheUsers();
+    void messageBoxButtonsAreChinese();
+    void textBoxContextMenuIsChinese();
+    void webViewContextMenuIsChinese();
+    void theEnginesErrorPageIsChinese();
+
+private:
+    QString m_systemBefore;
+    QString m_dateFormatBefore;
+    QString m_timeFormatBefore;
+};
+
+namespace {
+
+// The texts of a menu's actions, accelerator marks taken out.
+QStringList actionTexts(const QMenu& menu) {
+    QStringList texts;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text().remove(QLatin1Char('&'));
+        }
+    }
+    return texts;
+}
+
+bool anyContains(const QStringList& texts, const QString& part) {
+    for (const QString& text : texts) {
+        if (text.contains(part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A loopback port that nothing listens on: taken from the system, then let go.
+quint16 closedPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+}  // namespace
+
+void InterfaceLanguageTest::initTestCase() {
+    m_systemBefore = QLocale::system().name();
+    m_dateFormatBefore = QLocale::system().dateFormat(QLocale::ShortFormat);
+    m_timeFormatBefore = QLocale::system().timeFormat(QLocale::LongFormat);
+    QVERIFY2(!m_systemBefore.startsWith(QLatin1String("zh")),
+             "this test runs under a system language other than Chinese");
+    platform::useChineseInterface(*QCoreApplication::instance());
+}
+
+void InterfaceLanguageTest::theSystemLocaleStaysTheUsers() {
+    // The install key is written in the user's formats: the interface's language must not
+    // reach them.
+    QCOMPARE(QLocale::system().name(), m_systemBefore);
+    QCOMPARE(QLocale::system().dateFormat(QLocale::ShortFormat), m_dateFormatBefore);
+    QCOMPARE(QLocale::system().timeFormat(QLocale::LongFormat), m_timeFormatBefore);
+    const QString text = platform::localDateTimeText();
+    const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    QVERIFY2(text.startsWith(date) || text.startsWith(QLocale::system().toString(
+                                          QDate::currentDate().addDays(-1), QLocale::ShortFormat)),
+             qPrintable(text + QStringLiteral(" is not in the user's short date format: ") + date));
+    QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+}
+
+void InterfaceLanguageTest::messageBoxButtonsAreChinese() {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("确定"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')),
+             QStringLiteral("取消"));
+}
+
+void InterfaceLanguageTest::textBoxContextMenuIsChinese() {
+    QLineEdit entry;
+    std::unique_ptr<QMenu> menu(entry.createStandardContextMenu());
+    const QStringList texts = actionTexts(*menu);
+    for (const QString& expected : {QStringLiteral("撤消"), QStringLiteral("剪切"),
+                                    QStringLiteral("复制"), QStringLiteral("粘贴"),
+                                    QStringLiteral("全选")}) {
+        QVERIFY2(anyContains(texts, expected), qPrintable(texts.join(QLatin1String(" | "))));
+    }
+    QVERIFY2(!anyContains(texts, QStringLiteral("Copy")), qPrintable(texts.join(QLatin1String(" | "))));
+}
+
+void InterfaceLanguageTest::webViewContextMenuIsChinese() {
+    // The menu is made of the page's actions when the user asks for it.
+    DemoView view;
+    const struct {
+        QWebEnginePage::WebAction action;
+        QString text;
+    } expected[] = {{QWebEnginePage::Back, QStringLiteral("后退")},
+                    {QWebEnginePage::Forward, QStringLiteral("前进")},
+                    {QWebEnginePage::Reload, QStringLiteral("重新加载")},
+                    {QWebEnginePage::Copy, QStringLiteral("复制")},
+                    {QWebEnginePage::SavePage, QStringLiteral("保存页面")}};
+    for (const auto& [action, text] : expected) {
+        QCOMPARE(view.pageAction(action)->text().remove(QLatin1Char('&')), text);
+    }
+}
+
+void InterfaceLanguageTest::theEnginesErrorPageIsChinese() {
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
+    DemoView view;
+    view.resize(653, 465);
+    view.show();
+    QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+    view.load(QUrl(QStringLiteral("http://127.0.0.1:%1/pic_show.html").arg(port)));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 30000);
+    QCOMPARE(finished.first().first().toBool(), false);
+
+    // The engine shows its own page in the view; it is read from the page itself.
+    QString shown;
+    const auto showsChinese = [&] {
+        std::optional<QString> text;
+        view.page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                   [&](const QVariant& value) { text = value.toString(); });
+        (void)QTest::qWaitFor([&] { return text.has_value(); }, 5000);
+        shown = text.value_or(QString());
+        return shown.contains(QStringLiteral("无法访问此网站"));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(showsChinese(), qPrintable(QStringLiteral("the page says: ") + shown),
+                              30000);
+    QVERIFY2(!shown.contains(QStringLiteral("This site can")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("重新加载")), qPrintable(shown));
+}
+
+QTEST_MAIN(InterfaceLanguageTest)
+#include "interfacelanguage_test.moc"
