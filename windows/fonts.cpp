@@ -3,13 +3,15 @@
 namespace windows {
 
 QStringList songtiFamilies() {
+    // The Song faces first, the free ones among them after Windows' own, then the sans
+    // faces, for a system that has no Song face at all.
     return {QStringLiteral("宋体"),
             QStringLiteral("SimSun"),
             QStringLiteral("NSimSun"),
-            QStringLiteral("WenQuanYi Zen Hei"),
-            QStringLiteral("Noto Sans CJK SC"),
             QStringLiteral("Noto Serif CJK SC"),
             QStringLiteral("AR PL UMing CN"),
+            QStringLiteral("WenQuanYi Zen Hei"),
+            QStringLiteral("Noto Sans CJK SC"),
             QStringLiteral("Droid Sans Fallback")};
 }
 

@@ -3,8 +3,9 @@
 #include <QFont>
 #include <QStringList>
 
-// The window font: "宋体" where the system has it, else the first CJK family of a
-// fallback list of fonts that Debian ships, so that the Chinese texts render everywhere.
+// The window font: "宋体" where the system has it, else the first Song (serif) face of the
+// free CJK fonts that Debian ships (Noto Serif CJK SC, AR PL UMing), and only then a sans
+// face, so that the Chinese texts render everywhere and look as intended where they can.
 namespace windows {
 
 QFont songtiFont(qreal pointSize, bool bold = false);
