@@ -26,9 +26,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KC_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps adds the libraries the program links (Qt, the web engine, libcurl);
-# the window's Chinese captions need a CJK font, which nothing links.
+# nothing links what the Chinese interface needs: a Song (serif) CJK face for the captions,
+# and Qt's Chinese translations for the toolkit's own texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-zenhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-arphic-uming, qt6-translations-l10n")
 # Servers reached over https:// need the certificate authorities.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
 

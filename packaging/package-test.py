@@ -276,10 +276,16 @@ def test_deb(checks, options):
         # dpkg-shlibdeps found the libraries the program links; the font comes from us.
         for library in ("libqt6core6", "libqt6widgets6", "libqt6webenginewidgets6", "libcurl4"):
             checks.check(library in names, "Depends lacks %s: %s" % (library, fields["Depends"]))
+        # The captions ask for a Song face: the font dependency is one, whichever
+        # alternative apt picks.
+        song_faces = {"fonts-noto-cjk", "fonts-arphic-uming"}
         checks.check(
-            any("fonts-wqy-zenhei" in group for group in groups),
-            "Depends lacks fonts-wqy-zenhei: %s" % fields["Depends"],
+            any("fonts-noto-cjk" in group and group <= song_faces for group in groups),
+            "Depends lacks a Song face (fonts-noto-cjk): %s" % fields["Depends"],
         )
+        # Qt's own texts (message box buttons, context menus) in Chinese.
+        checks.check("qt6-translations-l10n" in names,
+                     "Depends lacks qt6-translations-l10n: %s" % fields["Depends"])
 
         root = os.path.join(scratch, "root")
         if not checks.run(["dpkg", "-x", deb, root]):
