@@ -17,12 +17,14 @@ import re
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 import clientsession  # noqa: E402
-from clientsession import (AccessibilityBus, Reader, Stub, describe, extents,  # noqa: E402
-                           has_state, wait_for, walk, write_deployment)
+from clientsession import (AccessibilityBus, PopupMenus, Reader, Stub,  # noqa: E402
+                           XvfbDisplay, describe, extents, has_state, wait_for, walk,
+                           write_deployment)
 
 SKIP = 77
 # The client's own HTTP time-out, made short so that a request that goes wrong ends well
@@ -40,6 +42,17 @@ DEMO_PAGE = (
     "<!DOCTYPE html><html><head><meta charset=\"GBK\"><title>效果展示</title></head>"
     "<body><a href=\"#top\">效果展示</a></body></html>"
 )
+
+# System languages other than Chinese, each with the date and time of the install key as
+# that language writes them (the date, then the time with seconds): the key keeps the
+# user's own formats whatever language the interface speaks.
+MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
+FOREIGN_DESKTOPS = {
+    "C": (lambda t: f"{t.tm_mday} {MONTHS[t.tm_mon - 1]} {t.tm_year}",
+          r"\d{2}:\d{2}:\d{2}"),
+    "en_US.UTF-8": (lambda t: f"{t.tm_mon}-{t.tm_mday}-{t.tm_year % 100:02d}",
+                    r"\d{1,2}:\d{2}:\d{2} [AP]M"),
+}
 
 CLIENT = ""
 STUB = ""
@@ -215,6 +228,90 @@ class ScreenReaderTest(unittest.TestCase):
         announcements = self.find(self.panel(window, "公告栏"),
                                   lambda a: a.name == "公告&说明")
         self.assertEqual([a.getRole() for a in announcements], [pyatspi.ROLE_LABEL])
+
+
+class ForeignDesktopTest(unittest.TestCase):
+    """The client on a desktop whose language is not Chinese, each run on an X display of
+    its own, where the right clicks meet no other program's window."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="kc-foreign-desktop-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def start_client(self, name, language, content, env=None):
+        folder = os.path.join(self.folder, name)
+        os.mkdir(folder)
+        display = XvfbDisplay()
+        self.addCleanup(display.close)
+        stub = Stub(STUB, folder, content)
+        self.addCleanup(stub.close)
+        deployment = write_deployment(os.path.join(folder, "deployment.ini"), stub.base,
+                                      http_timeout_ms=HTTP_TIMEOUT_MS)
+        stderr = open(os.path.join(folder, "stderr.txt"), "w+b")
+        self.addCleanup(stderr.close)
+        client = clientsession.Client(
+            CLIENT, deployment, os.path.join(folder, "config"), display=display, bus=BUS,
+            env={"LANG": language, "LC_ALL": language, "LANGUAGE": None,
+                 "QT_LOGGING_RULES": None, **(env or {})},
+            stderr=stderr)
+        self.addCleanup(client.close)
+        return display, stub, client, stderr
+
+    @staticmethod
+    def read(stream):
+        stream.flush()
+        stream.seek(0)
+        return stream.read().decode("utf-8", "replace")
+
+    def test_the_toolkit_speaks_chinese_and_the_key_keeps_the_users_formats(self):
+        for language, (date_of, time_pattern) in FOREIGN_DESKTOPS.items():
+            with self.subTest(language=language):
+                days = {date_of(time.localtime())}
+                display, stub, client, stderr = self.start_client(
+                    language, language,
+                    {"list.txt": "[ok][news]今晚十点维护[news]", "pic_show.html": DEMO_PAGE})
+                reader = Reader(client.pid)
+                menus = PopupMenus(client.pid, display.name)
+                self.addCleanup(menus.close)
+
+                # The notice box's one button reads as a Chinese desktop reads it.
+                box = wait_for("the notice box", lambda: next(iter(reader.boxes()), None))
+                buttons = reader.find(box, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+                self.assertEqual([b.name for b in buttons], ["确定"])
+                reader.press(buttons[0])
+
+                window = reader.main_window("暮雪心笺")
+                wait_for("a captcha", lambda: CAPTCHA.match(reader.captcha_label(window).name))
+                items = menus.items_of_context_menu(reader.entries(window)["您的关键词"])
+                self.assertTrue(any("复制" in item for item in items), items)
+                self.assertTrue(any("粘贴" in item for item in items), items)
+                self.assertFalse(any("Copy" in item or "Paste" in item for item in items), items)
+
+                wait_for("the demo page to be asked for", lambda: stub.asked("pic_show.html"))
+                page = reader.panel(window, "效果展示页面")
+                items = menus.items_of_context_menu(page)
+                self.assertTrue(any("重新加载" in item for item in items), items)
+                self.assertFalse(any("Reload" in item for item in items), items)
+
+                # The key was made in this run, in the user's formats.
+                days.add(date_of(time.localtime()))
+                with open(client.settings_file(), encoding="utf-8") as settings:
+                    key = re.search(r"^key=(.*)$", settings.read(), re.M).group(1)
+                self.assertRegex(key, "^(%s) %s\\*\\d{5}$" % (
+                    "|".join(re.escape(day) for day in days), time_pattern))
+                self.assertEqual(stub.registered_keys(), [key])
+
+                # Nothing on stderr that the user should not read.
+                self.assertEqual(self.read(stderr), "")
+
+    def test_the_engines_diagnostics_show_when_asked_for(self):
+        display, stub, client, stderr = self.start_client(
+            "asked", "en_US.UTF-8", {"list.txt": "[ok]", "pic_show.html": DEMO_PAGE},
+            env={"QT_LOGGING_RULES": "qt.webenginecontext.info=true"})
+        reader = Reader(client.pid)
+        window = reader.main_window("暮雪心笺")
+        wait_for("a captcha", lambda: CAPTCHA.match(reader.captcha_label(window).name))
+        wait_for("the engine's start-up report", lambda: "GL Type" in self.read(stderr))
 
 
 def main():

@@ -11,7 +11,8 @@
   buses and display it is given;
 - join_accessibility_bus() and Reader: the window read through AT-SPI the way a screen
   reader reads it. The AT-SPI library joins one bus, once, when it is first loaded, so a
-  process that needs a bus of its own for each set of checks runs each in its own process.
+  process that needs a bus of its own for each set of checks runs each in its own process;
+- PopupMenus: its context menus, opened with a right click through the X server.
 
 Failures are raised as AssertionError with a message saying what was awaited or found.
 """
@@ -376,6 +377,78 @@ def extents(accessible):
 
 def describe(accessible):
     return f"{accessible.getRoleName()} {accessible.name!r} at {extents(accessible)}"
+
+
+# --- the mouse and popup menus --------------------------------------------------------------
+
+def _x_input(display_name, events):
+    """Sends input events through the X server's test extension, as the user's mouse and
+    keyboard make them: ("move", x, y), ("button", n) for a press and release, ("key",
+    keysym name)."""
+    from Xlib import X, XK, display as xdisplay
+    from Xlib.ext import xtest
+    dpy = xdisplay.Display(display_name)
+    try:
+        for event in events:
+            if event[0] == "move":
+                xtest.fake_input(dpy, X.MotionNotify, x=event[1], y=event[2])
+            elif event[0] == "button":
+                xtest.fake_input(dpy, X.ButtonPress, event[1])
+                xtest.fake_input(dpy, X.ButtonRelease, event[1])
+            else:
+                code = dpy.keysym_to_keycode(XK.string_to_keysym(event[1]))
+                xtest.fake_input(dpy, X.KeyPress, code)
+                xtest.fake_input(dpy, X.KeyRelease, code)
+            # Synced, so that each event has reached the server before the next.
+            dpy.sync()
+    finally:
+        dpy.close()
+
+
+class PopupMenus:
+    """The popup menus of one process as they open: the toolkit leaves them out of the
+    application's windows, so a screen reader, and this, meets them in the event that
+    shows them. Opened with a right click on the middle of an accessible, on the display
+    it is on; the menu is closed again with Escape."""
+
+    def __init__(self, pid, display_name):
+        self.pid = pid
+        self.display_name = display_name
+        self.shown = []
+        pyatspi.Registry.registerEventListener(self._on_showing, "object:state-changed:showing")
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self._on_showing, "object:state-changed:showing")
+
+    def _on_showing(self, event):
+        try:
+            if (event.detail1 and event.source.getRole() == pyatspi.ROLE_POPUP_MENU
+                    and event.source.get_process_id() == self.pid):
+                self.shown.append(event.source)
+        except GLib.Error:
+            pass  # gone before it could be read
+
+    def items_of_context_menu(self, accessible, seconds=WAIT_SECONDS):
+        """Right-clicks the accessible until a popup menu opens (a click while the window
+        is made anew goes nowhere), reads the names of its items and closes it."""
+        x, y, width, height = extents(accessible)
+        deadline = time.monotonic() + seconds
+        while True:
+            before = len(self.shown)
+            _x_input(self.display_name, [("move", x + width // 2, y + height // 2),
+                                         ("button", 3)])
+            try:
+                menu = wait_for("a popup menu", lambda: self.shown[before:] and self.shown[-1],
+                                min(3, max(0.1, deadline - time.monotonic())))
+                break
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"no context menu opened on {describe(accessible)}")
+        names = wait_for("the menu's items", lambda: [
+            item.name for item in children(menu)
+            if item is not None and item.getRole() == pyatspi.ROLE_MENU_ITEM])
+        _x_input(self.display_name, [("key", "Escape")])
+        return names
 
 
 def text_of(accessible):
