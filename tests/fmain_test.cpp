@@ -17,10 +17,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -75,6 +78,7 @@ private slots:
     void designState();
     void windowFrame();
     void windowIcon();
+    void captionsAreDrawnInASongFace();
     void cannotBeResized();
     void loadedFollowsTheWindow();
 
@@ -312,6 +316,25 @@ void FmainTest::windowIcon() {
     // The corners are cut round; the middle is drawn.
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(32, 32)), 255);
+}
+
+// The captions ask for "宋体": where the system lacks it, a free Song (serif) face draws
+// them rather than a sans one.
+void FmainTest::captionsAreDrawnInASongFace() {
+    const QStringList songFaces = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                                   QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
+                                   QStringLiteral("AR PL UMing CN")};
+    const QStringList installed = QFontDatabase::families();
+    if (std::none_of(songFaces.begin(), songFaces.end(),
+                     [&](const QString& face) { return installed.contains(face); })) {
+        QSKIP("no Song face on this system (fonts-noto-cjk provides one)");
+    }
+    for (const QWidget* widget : std::initializer_list<const QWidget*>{m_window.get(),
+                                  widgetByLabel(*m_window, QStringLiteral("C_gn(0)"))}) {
+        QVERIFY(widget != nullptr);
+        const QString drawnIn = QFontInfo(widget->font()).family();
+        QVERIFY2(songFaces.contains(drawnIn), qPrintable(drawnIn));
+    }
 }
 
 void FmainTest::cannotBeResized() {
