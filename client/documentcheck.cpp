@@ -28,15 +28,25 @@ QString numberText(double number) {
     return QString::number(number, 'g', 17);
 }
 
-QString addressVerdict(const QString& address) {
+// What op_url does with an address, said the way the report says it: `opens` and
+// `nothing` finish the sentence for the upgrade ("opened in the browser") or for a
+// click ("a click opens it in the browser").
+QString addressVerdict(const QString& address, const QString& opens, const QString& nothing) {
     if (address.isEmpty()) {
-        return QStringLiteral("empty: nothing is opened");
+        return QStringLiteral("empty: ") + nothing;
     }
-    if (platform::isOpenableWebAddress(address)) {
-        return quoted(address) + QStringLiteral(": opened in the browser");
+    if (address.trimmed().isEmpty()) {
+        return quoted(address) + QStringLiteral(": white space alone: ") + nothing;
     }
-    return quoted(address) +
-           QStringLiteral(": refused, not an http:// or https:// web address; nothing is opened");
+    const QUrl web = platform::webAddressOf(address);
+    if (web.isEmpty()) {
+        return quoted(address) +
+               QStringLiteral(": refused, not an http:// or https:// web address; ") + nothing +
+               QStringLiteral(" and a box \"出现错误，未能打开下载页面\" titled \"提示\" says so");
+    }
+    const QString opened = web.toString(QUrl::FullyEncoded);
+    return quoted(address) + QStringLiteral(": ") + opens +
+           (opened == address ? QString() : QStringLiteral(" as ") + quoted(opened));
 }
 
 // Writes down each step instead of doing it.
@@ -53,7 +63,9 @@ public:
         add(QStringLiteral("upgrade box: \"本软件已经升级，请下载新版后使用\" titled \"升级提示\""));
     }
     void openUpgradeAddress(const QString& address) override {
-        add(QStringLiteral("upgrade address: ") + addressVerdict(address));
+        add(QStringLiteral("upgrade address: ") +
+            addressVerdict(address, QStringLiteral("opened in the browser"),
+                           QStringLiteral("nothing is opened")));
     }
     void endProgram() override {
         ended = true;
@@ -71,17 +83,9 @@ public:
         add(QStringLiteral("link button %1 caption: %2").arg(n).arg(quoted(caption)));
     }
     void setLinkAddress(int n, const QString& address) override {
-        QString verdict;
-        if (address.isEmpty()) {
-            verdict = QStringLiteral("empty: a click opens nothing");
-        } else if (platform::isOpenableWebAddress(address)) {
-            verdict = quoted(address) + QStringLiteral(": a click opens it in the browser");
-        } else {
-            verdict = quoted(address) +
-                      QStringLiteral(": refused, not an http:// or https:// web address; a "
-                                     "click opens nothing");
-        }
-        add(QStringLiteral("link button %1 address: ").arg(n) + verdict);
+        add(QStringLiteral("link button %1 address: ").arg(n) +
+            addressVerdict(address, QStringLiteral("a click opens it in the browser"),
+                           QStringLiteral("a click opens nothing")));
     }
 
     void noteAbsent(const QString& tag) override {

@@ -1,25 +1,31 @@
 #include "urlopener.h"
 
 #include <QDesktopServices>
-#include <QUrl>
 
 namespace platform {
 
-bool isOpenableWebAddress(const QString& address) {
-    const QUrl url(address, QUrl::StrictMode);
+QUrl webAddressOf(const QString& address) {
+    QString text = address.trimmed();
+    if (text.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) {
+        text.prepend(QLatin1String("http://"));
+    }
+    const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
-        return false;
+        return {};
     }
     const QString scheme = url.scheme();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        return {};
+    }
+    return url;
 }
 
 OpenOutcome openWebAddress(const QString& address) {
-    if (!isOpenableWebAddress(address)) {
+    const QUrl url = webAddressOf(address);
+    if (url.isEmpty()) {
         return OpenOutcome::Declined;
     }
-    return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode)) ? OpenOutcome::Requested
-                                                                      : OpenOutcome::RequestFailed;
+    return QDesktopServices::openUrl(url) ? OpenOutcome::Requested : OpenOutcome::RequestFailed;
 }
 
 }  // namespace platform

@@ -1,22 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace platform {
 
 enum class OpenOutcome {
     Requested,      // handed to the desktop's default handler
-    Declined,       // not an absolute http:// or https:// address: nothing was handed over
+    Declined,       // not an http:// or https:// web address: nothing was handed over
     RequestFailed,  // the desktop could not take the request at all
 };
 
-// Hands a web address to the desktop's default handler (the browser), without waiting
-// for it. Addresses reach this from the network, so only absolute http:// and https://
-// addresses with a host are handed over; anything else (a file path, file://, another
-// scheme, a text of spaces) is declined without any effect. Does not pump events.
-OpenOutcome openWebAddress(const QString& address);
+// The web address that an address text stands for, read the way a browser's address bar
+// reads what is typed or pasted into it: white space around it (spaces, tabs, line
+// breaks, as a hand-edited document leaves them) is removed, spaces and other characters
+// that an address cannot hold are percent-encoded, and a text that begins with "www." is
+// taken as an http:// address. Addresses reach this from the network, so only absolute
+// http:// and https:// addresses with a host count; for anything else (a file path,
+// file://, javascript:, another scheme, white space alone) the result is an empty QUrl.
+QUrl webAddressOf(const QString& address);
 
-// Whether openWebAddress would hand the address over.
-bool isOpenableWebAddress(const QString& address);
+// Hands the web address that the text stands for (see webAddressOf) to the desktop's
+// default handler, the browser, without waiting for it. Anything that is not a web
+// address is declined without any effect. Does not pump events.
+OpenOutcome openWebAddress(const QString& address);
 
 }  // namespace platform

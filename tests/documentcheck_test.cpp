@@ -142,7 +142,29 @@ void DocumentCheckTest::steps_data() {
                                       "20170826: upgrade forced"),
                        kUpgradeBox,
                        QStringLiteral("upgrade address: \"file:///tmp/setup.exe\": refused, not "
-                                      "an http:// or https:// web address; nothing is opened"),
+                                      "an http:// or https:// web address; nothing is opened and "
+                                      "a box \"出现错误，未能打开下载页面\" titled \"提示\" says so"),
+                       QStringLiteral("end: the program ends at once; ") + kSkipped}
+        << false;
+    QTest::newRow("upgrade address on the file's last line")
+        << QStringLiteral("[ok][banben]20180101[banben][shengji]http://dl.example.com/new.exe\r\n")
+        << QStringList{kMarker,
+                       QStringLiteral("version: \"20180101\" reads as 20180101, greater than "
+                                      "20170826: upgrade forced"),
+                       kUpgradeBox,
+                       QStringLiteral("upgrade address: \"http://dl.example.com/new.exe\\r\\n\": "
+                                      "opened in the browser as "
+                                      "\"http://dl.example.com/new.exe\""),
+                       QStringLiteral("end: the program ends at once; ") + kSkipped}
+        << false;
+    QTest::newRow("upgrade address of white space")
+        << QStringLiteral("[ok][banben]20180101[banben][shengji] \t[shengji]")
+        << QStringList{kMarker,
+                       QStringLiteral("version: \"20180101\" reads as 20180101, greater than "
+                                      "20170826: upgrade forced"),
+                       kUpgradeBox,
+                       QStringLiteral("upgrade address: \" \\t\": white space alone: nothing is "
+                                      "opened"),
                        QStringLiteral("end: the program ends at once; ") + kSkipped}
         << false;
     QTest::newRow("upgrade without address")
@@ -184,7 +206,21 @@ void DocumentCheckTest::steps_data() {
         << QStringList{kMarker, QStringLiteral("link button 2 caption: \"看看\""),
                        QStringLiteral("link button 2 address: \"javascript:alert(1)\": refused, "
                                       "not an http:// or https:// web address; a click opens "
-                                      "nothing"),
+                                      "nothing and a box \"出现错误，未能打开下载页面\" titled "
+                                      "\"提示\" says so"),
+                       kApplied}
+        << true;
+    QTest::newRow("hand-typed link addresses")
+        << QStringLiteral("[ok][n1]下载[*]www.example.com/新版 下载[n1]"
+                          "[n2]查询[*] http://x/?a=1|2&y={1}\r\n[n2]")
+        << QStringList{kMarker, QStringLiteral("link button 1 caption: \"下载\""),
+                       QStringLiteral("link button 1 address: \"www.example.com/新版 下载\": a "
+                                      "click opens it in the browser as \"http://www.example.com/"
+                                      "%E6%96%B0%E7%89%88%20%E4%B8%8B%E8%BD%BD\""),
+                       QStringLiteral("link button 2 caption: \"查询\""),
+                       QStringLiteral("link button 2 address: \" http://x/?a=1|2&y={1}\\r\\n\": "
+                                      "a click opens it in the browser as "
+                                      "\"http://x/?a=1%7C2&y=%7B1%7D\""),
                        kApplied}
         << true;
     QTest::newRow("empty address, empty announcement, equal version")

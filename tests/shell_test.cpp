@@ -56,35 +56,75 @@ void ShellTest::cleanup() {
 
 void ShellTest::opensOnlyWebAddresses_data() {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("opened");
+    // What the browser is handed, or empty when nothing is.
+    QTest::addColumn<QString>("opened");
+    // Whether the user is told that nothing opened.
+    QTest::addColumn<bool>("refusalShown");
 
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("web address") << QStringLiteral("http://www.example.com/page?a=1") << true;
-    QTest::newRow("secure web address") << QStringLiteral("https://im.qq.com/") << true;
-    QTest::newRow("chinese path") << QStringLiteral("https://example.com/下载/新版.html") << true;
-    QTest::newRow("upper-case scheme") << QStringLiteral("HTTPS://example.com/") << true;
-    QTest::newRow("one space") << QStringLiteral(" ") << false;
-    QTest::newRow("spaces") << QStringLiteral("   ") << false;
-    QTest::newRow("file path") << QStringLiteral("/etc/passwd") << false;
-    QTest::newRow("relative path") << QStringLiteral("setup.exe") << false;
-    QTest::newRow("file address") << QStringLiteral("file:///etc/passwd") << false;
-    QTest::newRow("other scheme") << QStringLiteral("mailto:someone@example.com") << false;
-    QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
-    QTest::newRow("no host") << QStringLiteral("http:///path") << false;
-    QTest::newRow("windows path") << QStringLiteral("C:\\Windows\\notepad.exe") << false;
-    QTest::newRow("command text") << QStringLiteral("http://x/ ; rm -rf ~") << false;
+    const QString none;
+    QTest::newRow("empty") << QString() << none << false;
+    QTest::newRow("one space") << QStringLiteral(" ") << none << false;
+    QTest::newRow("white space") << QStringLiteral(" \t\r\n") << none << false;
+    QTest::newRow("web address") << QStringLiteral("http://www.example.com/page?a=1")
+                                 << QStringLiteral("http://www.example.com/page?a=1") << false;
+    QTest::newRow("secure web address")
+        << QStringLiteral("https://im.qq.com/") << QStringLiteral("https://im.qq.com/") << false;
+    QTest::newRow("chinese path")
+        << QStringLiteral("https://example.com/下载/新版.html")
+        << QStringLiteral("https://example.com/%E4%B8%8B%E8%BD%BD/%E6%96%B0%E7%89%88.html")
+        << false;
+    QTest::newRow("upper-case scheme")
+        << QStringLiteral("HTTPS://example.com/") << QStringLiteral("https://example.com/") << false;
+    QTest::newRow("a document's last line")
+        << QStringLiteral("http://dl.example.com/new.exe\r\n")
+        << QStringLiteral("http://dl.example.com/new.exe") << false;
+    QTest::newRow("tabs and spaces around")
+        << QStringLiteral("\t http://x/a \t") << QStringLiteral("http://x/a") << false;
+    QTest::newRow("space inside") << QStringLiteral("http://x/a b") << QStringLiteral("http://x/a%20b")
+                                  << false;
+    QTest::newRow("bar") << QStringLiteral("http://x/?a=1|2") << QStringLiteral("http://x/?a=1%7C2")
+                         << false;
+    QTest::newRow("braces") << QStringLiteral("http://x/?y={1}")
+                            << QStringLiteral("http://x/?y=%7B1%7D") << false;
+    QTest::newRow("stray percent") << QStringLiteral("http://x/100%")
+                                   << QStringLiteral("http://x/100%25") << false;
+    QTest::newRow("www address") << QStringLiteral("www.qq.com/a")
+                                 << QStringLiteral("http://www.qq.com/a") << false;
+    // Handed over as one address (the opener takes no shell), its spaces encoded.
+    QTest::newRow("command text") << QStringLiteral("http://x/ ; rm -rf ~")
+                                  << QStringLiteral("http://x/%20;%20rm%20-rf%20~") << false;
+    QTest::newRow("file path") << QStringLiteral("/etc/passwd") << none << true;
+    QTest::newRow("relative path") << QStringLiteral("setup.exe") << none << true;
+    QTest::newRow("file address") << QStringLiteral("file:///etc/passwd") << none << true;
+    QTest::newRow("file address with a line break")
+        << QStringLiteral("file:///etc/passwd\r\n") << none << true;
+    QTest::newRow("other scheme") << QStringLiteral("mailto:someone@example.com") << none << true;
+    QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << none << true;
+    QTest::newRow("no host") << QStringLiteral("http:///path") << none << true;
+    QTest::newRow("space in the host") << QStringLiteral("http://exa mple.com/") << none << true;
+    QTest::newRow("windows path") << QStringLiteral("C:\\Windows\\notepad.exe") << none << true;
+    QTest::newRow("share path") << QStringLiteral("\\\\server\\share\\a.exe") << none << true;
 }
 
 void ShellTest::opensOnlyWebAddresses() {
     QFETCH(QString, address);
-    QFETCH(bool, opened);
+    QFETCH(QString, opened);
+    QFETCH(bool, refusalShown);
     ModalWatcher watcher;
     mycode_instance().op_url(address);
-    QCOMPARE(m_browser.opened.size(), opened ? 1 : 0);
-    if (opened) {
-        QCOMPARE(m_browser.opened.first(), QUrl(address));
+    if (opened.isEmpty()) {
+        QCOMPARE(m_browser.opened.size(), 0);
+    } else {
+        QCOMPARE(m_browser.opened.size(), 1);
+        QCOMPARE(m_browser.opened.first().toString(QUrl::FullyEncoded), opened);
     }
-    QVERIFY(watcher.shown().isEmpty());
+    if (refusalShown) {
+        QCOMPARE(watcher.shown().size(), 1);
+        QCOMPARE(watcher.shown().first().text, QStringLiteral("出现错误，未能打开下载页面"));
+        QCOMPARE(watcher.shown().first().title, QStringLiteral("提示"));
+    } else {
+        QVERIFY(watcher.shown().isEmpty());
+    }
 }
 
 // A handler whose slot does not exist makes the desktop refuse the request itself,

@@ -13,16 +13,16 @@
 #include <exception>
 
 void mycode::op_url(QString url) {
-    if (url.isEmpty()) {
+    if (url.trimmed().isEmpty()) {
         return;
     }
-    bool requestFailed = false;
+    bool opened = false;
     try {
-        requestFailed = platform::openWebAddress(url) == platform::OpenOutcome::RequestFailed;
+        opened = platform::openWebAddress(url) == platform::OpenOutcome::Requested;
     } catch (const std::exception&) {
-        requestFailed = true;
+        opened = false;
     }
-    if (requestFailed) {
+    if (!opened) {
         platform::showMessageBox(QStringLiteral("出现错误，未能打开下载页面"),
                                  QStringLiteral("提示"));
     }

@@ -1,7 +1,9 @@
 """The configuration document and the service's replies carry what a careless or hostile
 server might put there: bytes that are not GBK, ten mebibytes, HTML and control
 characters, and addresses that are not web addresses. The client shows server text as
-plain text, exactly, and hands only http:// and https:// addresses to the browser.
+plain text, exactly, and hands only http:// and https:// addresses to the browser, read
+as a browser's address bar reads what is typed into it; for anything else it says that
+nothing was opened.
 """
 
 import os
@@ -174,6 +176,7 @@ def recorded(record):
 NOT_WEB_ADDRESSES = [
     "/etc/passwd",
     "file:///etc/passwd",
+    "file:///etc/passwd\r\n",
     "~/.bashrc",
     "ftp://127.0.0.1/list.txt",
     "javascript:alert(1)",
@@ -183,34 +186,59 @@ NOT_WEB_ADDRESSES = [
     "http:/etc/passwd",
 ]
 WEB_ADDRESS = "https://example.com/download?v=2"
+# Web addresses as operators type them into list.txt by hand, and what the browser must be
+# handed for each: the line break of the file's last line and the white space around them
+# dropped, spaces and signs that an address cannot hold percent-encoded, "www." read as
+# http://.
+HAND_TYPED_ADDRESSES = [
+    ("http://dl.example.com/new.exe\r\n", "http://dl.example.com/new.exe"),
+    (" http://x/a b\t", "http://x/a%20b"),
+    ("http://x/?a=1|2&y={1}", "http://x/?a=1%7C2&y=%7B1%7D"),
+    ("www.example.com/新版", "http://www.example.com/%E6%96%B0%E7%89%88"),
+]
+REFUSAL_BOX = "出现错误，未能打开下载页面"
 
 # Nothing to wait on shows that an address was not handed over; a launch that did happen
 # writes its record within milliseconds of the click.
 SETTLE_SECONDS = 0.5
 
 
-@case("[shengji] addresses other than web addresses are never opened")
+def address_cases():
+    """(address, what the browser is handed or None) for every kind of address."""
+    return ([(address, None) for address in NOT_WEB_ADDRESSES] + [(WEB_ADDRESS, WEB_ADDRESS)]
+            + HAND_TYPED_ADDRESSES)
+
+
+@case("[shengji]: web addresses as typed by hand are opened, others never, and the user is told")
 def upgrade_addresses(ctx):
     env, record = recording_browser(ctx, "browser")
-    for number, address in enumerate(NOT_WEB_ADDRESSES + [WEB_ADDRESS], 1):
-        document = f"[ok][banben]20170827[banben][shengji]{address}[shengji]"
+    for number, (address, opened) in enumerate(address_cases(), 1):
+        # A lone [shengji] at the end of the file: its value runs to the end, final line
+        # break included, as a file saved by an editor has it.
+        document = f"[ok][banben]20170827[banben][shengji]{address}"
         stub = ctx.stub({"list.txt": document}, name=f"stub{number}")
         client = ctx.client(stub.base, env=env, config_home=ctx.path(f"config{number}"))
         check_equal(client.reader.close_box("本软件已经升级，请下载新版后使用"), "升级提示",
-                    f"the upgrade box's title ({address})")
-        check_equal(client.wait(30), 0, f"the exit status after the upgrade box ({address})")
-        check_equal(stub.asked("ip.asp"), [], f"registration after the upgrade box ({address})")
-        if address == WEB_ADDRESS:
+                    f"the upgrade box's title ({address!r})")
+        if opened is None:
+            check_equal(client.reader.close_box(REFUSAL_BOX), "提示",
+                        f"the box saying that {address!r} was not opened")
+        check_equal(client.wait(30), 0, f"the exit status after the upgrade box ({address!r})")
+        check_equal(stub.asked("ip.asp"), [], f"registration after the upgrade box ({address!r})")
+        if opened is not None:
             harness.poll("the web address to reach the browser", lambda: recorded(record))
         else:
             time.sleep(SETTLE_SECONDS)
-        check_equal(recorded(record), [WEB_ADDRESS] if address == WEB_ADDRESS else [],
-                    f"addresses handed to the browser after [shengji]{address}")
+        check_equal(recorded(record), [opened] if opened is not None else [],
+                    f"addresses handed to the browser after [shengji]{address!r}")
+        if os.path.exists(record):
+            os.remove(record)
 
 
-def press_and_wait(client, window, name):
-    """Presses a link button as a screen reader does and waits until its click has been
-    handled: the focus rests on the hidden button and the pressed one is enabled again."""
+def press_and_wait(client, window, name, box=None):
+    """Presses a link button as a screen reader does, closes the box it shows (when `box`
+    names its text), and waits until its click has been handled: the focus rests on the
+    hidden button and the pressed one is enabled again."""
     reader = client.reader
     pyatspi = clientsession.pyatspi
     focus_keeper = reader.button(window, "焦点暂存")
@@ -222,32 +250,48 @@ def press_and_wait(client, window, name):
     harness.activate_window(client, harness.APP_TITLE, keyword_focused)
     button = reader.button(window, name)
     reader.press(button)
-    clientsession.wait_for(f"the click on {name!r} to be handled", lambda: (
-        clientsession.has_state(focus_keeper, pyatspi.STATE_FOCUSED)
-        and is_enabled(reader.button(window, name))))
+
+    def handled():
+        return (clientsession.has_state(focus_keeper, pyatspi.STATE_FOCUSED)
+                and is_enabled(reader.button(window, name)))
+    if box is not None:
+        check_equal(reader.close_box(box), "提示", f"the title of the box after {name!r}")
+        # The box took the input focus; the window gets it back as a window manager gives
+        # it, and the focus is then on the hidden button.
+        harness.activate_window(client, harness.APP_TITLE, handled)
+    clientsession.wait_for(f"the click on {name!r} to be handled", handled)
 
 
-@case("link buttons with addresses other than web addresses open nothing", quick=True)
+@case("link buttons: web addresses as typed by hand are opened, others never, and the user is "
+      "told", quick=True)
 def link_addresses(ctx):
     env, record = recording_browser(ctx, "browser")
-    # Two buttons a run; the last run pairs the last address with a web address.
-    addresses = NOT_WEB_ADDRESSES + [WEB_ADDRESS]
-    pairs = [addresses[i:i + 2] for i in range(0, len(addresses), 2)]
-    for number, (first, second) in enumerate(pairs, 1):
+    # Two buttons a run, each with the rest of its line after the address, as typed.
+    cases = address_cases()
+    pairs = [cases[i:i + 2] for i in range(0, len(cases), 2)]
+    for number, pair in enumerate(pairs, 1):
+        if len(pair) == 1:
+            pair = pair + [(WEB_ADDRESS, WEB_ADDRESS)]
+        (first, first_opened), (second, second_opened) = pair
         document = f"[ok][n1]链接一[*]{first}[n1][n2]链接二[*]{second}[n2]"
         stub = ctx.stub({"list.txt": document}, name=f"stub{number}")
         client = ctx.client(stub.base, env=env, config_home=ctx.path(f"config{number}"))
         window = started_window(client)
         wait_for_captcha(client, window)
         harness.wait_for_page(window, stub)
-        for name in ("链接一", "链接二", "链接一"):
-            press_and_wait(client, window, name)
-        if second == WEB_ADDRESS:
-            harness.poll("the web address to reach the browser", lambda: recorded(record))
+        expected = []
+        for name, opened in (("链接一", first_opened), ("链接二", second_opened),
+                             ("链接一", first_opened)):
+            press_and_wait(client, window, name, box=REFUSAL_BOX if opened is None else None)
+            if opened is not None:
+                expected.append(opened)
+                harness.poll(f"{opened!r} to reach the browser",
+                             lambda: len(recorded(record)) >= len(expected))
         time.sleep(SETTLE_SECONDS)
         check_equal(client.reader.box_texts(), [], f"message boxes after the clicks ({number})")
-        expected = [WEB_ADDRESS] if second == WEB_ADDRESS else []
         check_equal(recorded(record), expected,
                     f"addresses handed to the browser for links {first!r} and {second!r}")
         check(client.running(), "the client ended")
         client.close()
+        if os.path.exists(record):
+            os.remove(record)

@@ -576,7 +576,8 @@ class Reader:
         if len(buttons) != 1 or not buttons[0].name:
             raise AssertionError(f"the box's buttons: {[describe(a) for a in buttons]}")
         self.press(buttons[0])
-        wait_for(f"the box saying {text!r} to close", lambda: not self.boxes(), seconds)
+        # Another box may follow at once; this one is gone when none shows its text.
+        wait_for(f"the box saying {text!r} to close", lambda: box() is None, seconds)
         return title
 
     def fill(self, window, values):
