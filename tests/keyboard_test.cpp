@@ -13,13 +13,15 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 // The main window worked with the keyboard alone, after the real start-up against the stub
 // service has enabled the submit button and loaded the demonstration page into the web
-// view: Tab and Shift+Tab walk the whole focus order, through a page that has focusable
-// content of its own, typed keys fill the form, and the space bar on the submit button
-// submits as a click does. Every key goes to the widget that has the focus, as the
-// desktop sends it.
+// view: Tab and Shift+Tab walk the whole focus order, into the page, through its link and
+// its entry and out again, typed keys fill the form, and the space bar on the submit
+// button submits as a click does. Every key goes to the widget that has the focus, as the
+// desktop sends it; inside the page the engine takes its keys in its own time, so a key
+// pressed there is waited for until the focus has moved.
 class KeyboardTest : public QObject {
     Q_OBJECT
 
@@ -30,12 +32,15 @@ private slots:
     void tabWalksTheWholeOrderAfterStartUp_data();
     void tabWalksTheWholeOrderAfterStartUp();
     void theFormIsFilledAndSubmittedWithKeysOnly();
+    void thePageTakesTheKeysOfItsOwnFields();
     void returnOnTheSubmitButtonSubmitsOnce_data();
     void returnOnTheSubmitButtonSubmitsOnce();
 
 private:
     // Runs the start-up, waits for the page and gives the window the keyboard.
     void startUp();
+    // The focused control's label; inside the page, "Web1#" and the id of the page's
+    // focused element.
     QString focusLabel() const;
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Tab (or Shift+Tab) until the focus is on `target`; fails after one whole round.
@@ -64,13 +69,27 @@ const QString kPage = QStringLiteral(
     "<a id=\"more\" href=\"#more\">更多案例</a> <input id=\"search\" autofocus>"
     "</body></html>");
 
-// The window's whole Tab round, starting after Tip(0).
+// The window's whole Tab round, starting after Tip(0): the page's link and entry in the
+// place of Web1.
 const QStringList kRound{
-    QStringLiteral("Tip(1)"),   QStringLiteral("Tip(2)"),   QStringLiteral("C_gn(0)"),
-    QStringLiteral("C_zdy(0)"), QStringLiteral("C_zdy(1)"), QStringLiteral("Pic_kuang"),
-    QStringLiteral("Picjb(4)"), QStringLiteral("Web1"),     QStringLiteral("Cf"),
-    QStringLiteral("Tip(3)"),   QStringLiteral("Picjb(0)"), QStringLiteral("Picjb(1)"),
-    QStringLiteral("Picjb(2)"), QStringLiteral("Tip(0)")};
+    QStringLiteral("Tip(1)"),     QStringLiteral("Tip(2)"),        QStringLiteral("C_gn(0)"),
+    QStringLiteral("C_zdy(0)"),   QStringLiteral("C_zdy(1)"),      QStringLiteral("Pic_kuang"),
+    QStringLiteral("Picjb(4)"),   QStringLiteral("Web1#more"),     QStringLiteral("Web1#search"),
+    QStringLiteral("Cf"),         QStringLiteral("Tip(3)"),        QStringLiteral("Picjb(0)"),
+    QStringLiteral("Picjb(1)"),   QStringLiteral("Picjb(2)"),      QStringLiteral("Tip(0)")};
+
+// The id of the page's focused element, or "" when none has the focus.
+QString pageFocus(DemoView* view) {
+    std::optional<QString> id;
+    view->page()->runJavaScript(
+        QStringLiteral("document.hasFocus() && document.activeElement ? "
+                       "document.activeElement.id : ''"),
+        [&](const QVariant& value) { id = value.toString(); });
+    if (!QTest::qWaitFor([&] { return id.has_value(); }, 5000)) {
+        return QStringLiteral("(no answer)");
+    }
+    return *id;
+}
 
 QString labelOf(const QObject* control) {
     if (control == nullptr) {
@@ -121,13 +140,23 @@ void KeyboardTest::startUp() {
 }
 
 QString KeyboardTest::focusLabel() const {
-    return labelOf(QApplication::focusWidget());
+    DemoView* view = m_client->window().Web1();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && (focused == view || view->isAncestorOf(focused))) {
+        return QStringLiteral("Web1#") + pageFocus(view);
+    }
+    return labelOf(focused);
 }
 
 void KeyboardTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QWidget* focused = QApplication::focusWidget();
     QVERIFY2(focused != nullptr, "no widget has the focus");
+    const QString before = focusLabel();
     QTest::keyClick(focused, key, modifiers);
+    if (before.startsWith(QLatin1String("Web1#")) && key == Qt::Key_Tab) {
+        // The engine moves the focus inside the page, or hands it back to the window.
+        QTRY_VERIFY_WITH_TIMEOUT(focusLabel() != before, 10000);
+    }
 }
 
 void KeyboardTest::tabTo(const QString& target, bool backwards) {
@@ -247,6 +276,50 @@ void KeyboardTest::theFormIsFilledAndSubmittedWithKeysOnly() {
         QCOMPARE(window.Tip(i)->text(), QString());
     }
     QCOMPARE(windows::caption(window.Lyzm()).trimmed().size(), 6);
+}
+
+// Typed into the page's entry, keys reach the page and no entry of the form; a click
+// into the page gives it the keyboard, and a click back into an entry takes it back.
+void KeyboardTest::thePageTakesTheKeysOfItsOwnFields() {
+    startUp();
+    Fmain& window = m_client->window();
+    DemoView* view = window.Web1();
+    const auto pageValue = [&] {
+        std::optional<QString> value;
+        view->page()->runJavaScript(QStringLiteral("document.getElementById('search').value"),
+                                    [&](const QVariant& result) { value = result.toString(); });
+        return QTest::qWaitFor([&] { return value.has_value(); }, 5000) ? *value : QString();
+    };
+
+    tabTo(QStringLiteral("Web1#search"));
+    type(QStringLiteral("abc"));
+    QTRY_COMPARE_WITH_TIMEOUT(pageValue(), QStringLiteral("abc"), 10000);
+    for (qint16 i = 0; i < 4; ++i) {
+        QCOMPARE(window.Tip(i)->text(), QString());
+    }
+
+    // A click back into an entry: the keys go there, and the page keeps what it had.
+    QTest::mouseClick(window.Tip(1), Qt::LeftButton);
+    QCOMPARE(focusLabel(), QStringLiteral("Tip(1)"));
+    type(QStringLiteral("42"));
+    QCOMPARE(window.Tip(1)->text(), QStringLiteral("42"));
+
+    // A click into the page's link gives the page the keyboard again, on that element.
+    std::optional<QVariantList> box;
+    view->page()->runJavaScript(
+        QStringLiteral("(function () { var r = document.getElementById('more')"
+                       ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                       " r.top + r.height / 2]; })()"),
+        [&](const QVariant& result) { box = result.toList(); });
+    QVERIFY(QTest::qWaitFor([&] { return box.has_value(); }, 5000));
+    QCOMPARE(box->size(), 2);
+    QWidget* inner = view->focusProxy();
+    QVERIFY(inner != nullptr);
+    const QPoint middle(qRound(box->at(0).toDouble()), qRound(box->at(1).toDouble()));
+    QTest::mouseClick(inner, Qt::LeftButton, Qt::NoModifier, middle);
+    QTRY_COMPARE_WITH_TIMEOUT(focusLabel(), QStringLiteral("Web1#more"), 10000);
+    QCOMPARE(pageValue(), QStringLiteral("abc"));
+    QCOMPARE(window.Tip(1)->text(), QStringLiteral("42"));
 }
 
 void KeyboardTest::returnOnTheSubmitButtonSubmitsOnce_data() {

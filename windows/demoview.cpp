@@ -67,10 +67,8 @@ void DemoView::makePage() {
 void DemoView::childEvent(QChildEvent* event) {
     QWebEngineView::childEvent(event);
     if (event->type() == QEvent::ChildPolished && event->child()->isWidgetType()) {
-        // The view itself keeps the focus in the window's tab order; the engine's inner
-        // widget would otherwise take a place of its own in the chain.
-        static_cast<QWidget*>(event->child())->setFocusPolicy(Qt::NoFocus);
-        setFocusProxy(nullptr);
+        // The engine's inner widget takes the keyboard for the page (the view's focus
+        // proxy); made late, it is put in the window's tab order again.
         emit innerWidgetChanged();
     }
 }
