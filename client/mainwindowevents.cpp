@@ -7,6 +7,7 @@
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 #include "windows/controlmodel.h"
+#include "windows/demoview.h"
 #include "windows/fmain.h"
 
 #include <QPushButton>
@@ -47,6 +48,14 @@ void connectMainWindow(Fmain& window) {
             window, [&] { return window.C_zdy(index); },
             // The tag as it is at the moment of the click.
             [](QPushButton* button) { mycode_instance().op_url(windows::tag(button)); });
+    });
+    // A new window of the demo page opens in the browser, as a link button's address does.
+    QObject::connect(window.Web1(), &DemoView::newWindowRequested, &window, [](const QUrl& url) {
+        try {
+            mycode_instance().op_url(url.toString(QUrl::FullyEncoded));
+        } catch (const std::exception&) {
+            // op_url reports its own failures; nothing may cross the event loop.
+        }
     });
     QObject::connect(&window, &Fmain::Timer_load_Timer, &window, [] { 软件初始化::start_up(); });
     QObject::connect(&window, &Fmain::closing, &window, [] { platform::endProgramNow(); });

@@ -29,6 +29,7 @@ private slots:
     void localFilesStayOutOfTheView();
     void aPageAskedForBeforeTheFirstLoadKeepsTheRules();
     void aViewClosedWhileItsDocumentCompletesSaysNoMore();
+    void newWindowsOfThePageOpenInTheBrowser();
 };
 
 namespace {
@@ -247,6 +248,64 @@ void DemoViewTest::aViewClosedWhileItsDocumentCompletesSaysNoMore() {
     QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, 20000);
 
     QCOMPARE(completed, 0);
+}
+
+// A target="_blank" link and a window.open after a click go to the browser, read as a
+// link button's address is; the frame keeps its page. A window the page opens by itself,
+// without a click, is not opened, and the view asks the server for nothing the page does
+// not load (no /favicon.ico).
+void DemoViewTest::newWindowsOfThePageOpenInTheBrowser() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("list.txt"), QStringLiteral("[ok]")));
+    QVERIFY(content.put(
+        QStringLiteral("pic_show.html"),
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"GBK\"></head>"
+            "<body style=\"margin:0\" onload=\"window.open('https://example.com/by-itself')\">"
+            "<a id=\"blank\" href=\"https://example.com/更多 案例\" target=\"_blank\""
+            " style=\"position:absolute;left:20px;top:20px;width:200px;height:40px\">更多</a>"
+            "<button id=\"script\" onclick=\"window.open('http://example.com/?a=1|2')\""
+            " style=\"position:absolute;left:20px;top:100px;width:200px;height:40px\">看看</button>"
+            "<button id=\"other\" onclick=\"window.open('mailto:someone@example.com')\""
+            " style=\"position:absolute;left:20px;top:180px;width:200px;height:40px\">本地</button>"
+            "</body></html>")));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    ClientFixture client(ClientFixture::against(server));
+    DemoView* view = client.window().Web1();
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+    QVERIFY(client.runStartUp());
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+    const QUrl page(server.baseUrl() + QStringLiteral("pic_show.html"));
+    QTRY_VERIFY(view->focusProxy() != nullptr);
+
+    // Clicks as the user's mouse makes them, on the page's own widget.
+    const auto click = [&](int x, int y) {
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    };
+    click(120, 40);
+    QTRY_COMPARE_WITH_TIMEOUT(client.opened().size(), 1, 20000);
+    click(120, 120);
+    QTRY_COMPARE_WITH_TIMEOUT(client.opened().size(), 2, 20000);
+    QCOMPARE(client.opened().at(0).toString(QUrl::FullyEncoded),
+             QStringLiteral("https://example.com/%E6%9B%B4%E5%A4%9A%20%E6%A1%88%E4%BE%8B"));
+    QCOMPARE(client.opened().at(1).toString(QUrl::FullyEncoded),
+             QStringLiteral("http://example.com/?a=1%7C2"));
+    QVERIFY(client.boxes().shown().isEmpty());
+
+    // Not a web address: nothing is opened, and the user is told.
+    click(120, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(client.boxes().shown().size(), 1, 20000);
+    QCOMPARE(client.boxes().shown().first().text, QStringLiteral("出现错误，未能打开下载页面"));
+    QCOMPARE(client.opened().size(), 2);
+
+    // The frame still shows its page, whole.
+    QCOMPARE(view->url(), page);
+    QCOMPARE(evaluate(view, QStringLiteral("document.getElementById('blank') !== null")),
+             QVariant(true));
+    for (const StubRequest& request : server.requests()) {
+        QVERIFY2(!request.path.endsWith(QLatin1String("favicon.ico")), qPrintable(request.path));
+    }
 }
 
 QTEST_MAIN(DemoViewTest)

@@ -10,8 +10,11 @@
 // Every completed top-level document is shown without scroll bars: the engine's scroll
 // bars are off for the view, and the body's "scroll" attribute is set to "no" and given
 // the effect that attribute has, no scrolling. A document without a body is left as it
-// is, silently. Navigation stays inside the view (a new window opens in the view itself)
-// and only web addresses are followed: pages cannot reach local files.
+// is, silently. Navigation stays inside the view and only web addresses are followed:
+// pages cannot reach local files. A new window that the page opens (a target="_blank"
+// link, window.open after a click) is not shown: its address goes to newWindowRequested,
+// for the browser, and the view keeps its page. The view asks for nothing the page does
+// not load itself (no page icons).
 //
 // The view's page, and with it the browser engine, is made with the view. Made later,
 // its drawing surface would make the desktop make the main window anew while it is on
@@ -27,6 +30,8 @@ public:
 signals:
     // A top-level document finished loading and has had its scroll bars switched off.
     void DocumentComplete(const QUrl& url);
+    // The page asked for a new window showing `url` (whatever its scheme).
+    void newWindowRequested(const QUrl& url);
     // The engine gave the view a new inner widget (its focus proxy): a window that puts
     // the view in its tab order sets the order again.
     void innerWidgetChanged();
