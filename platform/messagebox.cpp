@@ -5,11 +5,32 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace platform {
+namespace {
+
+QPointer<QWidget>& mainWindow() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// Not QApplication::activeWindow(), which is null whenever another program is in front.
+QWidget* boxOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    return mainWindow().data();
+}
+
+}  // namespace
+
+void setMessageBoxOwner(QWidget* window) {
+    mainWindow() = window;
+}
 
 void showMessageBox(const QString& text, const QString& title) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(boxOwner());
     box.setObjectName(QStringLiteral("messageBox"));
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace platform {
 
 // Shows a modal message box with the text, the title and one OK button, and returns when
@@ -9,6 +11,15 @@ namespace platform {
 // application's title (the runtime options). The text is always shown as plain text,
 // never as rich text, so server text cannot bring markup into the window; a text longer
 // than kMaxShownTextLength is shown shortened to that (showntext.h). Never fails.
+//
+// The box belongs to the modal window open at the time, if there is one, else to the
+// program's main window (setMessageBoxOwner), whether or not the program is in front: the
+// desktop keeps it above that window and centred over it, so that it can never hide
+// behind the window it blocks. Without either it belongs to no window.
 void showMessageBox(const QString& text, const QString& title = QString());
+
+// Makes `window` the main window that message boxes belong to; it may go at any time,
+// and a later call replaces it. The main window calls it when it is made.
+void setMessageBoxOwner(QWidget* window);
 
 }  // namespace platform

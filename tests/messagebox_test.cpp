@@ -3,7 +3,11 @@
 #include "platform/showntext.h"
 #include "support/modalwatcher.h"
 
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 class MessageBoxTest : public QObject {
     Q_OBJECT
@@ -13,6 +17,7 @@ private slots:
     void showsTextAndTitle_data();
     void showsTextAndTitle();
     void aLongTextShowsItsBeginning();
+    void belongsToTheMainWindowOrTheModalAboveIt();
 };
 
 void MessageBoxTest::initTestCase() {
@@ -57,6 +62,46 @@ void MessageBoxTest::aLongTextShowsItsBeginning() {
     QCOMPARE(watcher.shown().size(), 1);
     QCOMPARE(watcher.shown().first().text, text.left(platform::kMaxShownTextLength));
     QCOMPARE(watcher.shown().first().title, QStringLiteral("温馨提示"));
+}
+
+// Whichever window is active, even one that is not the program's, the box belongs to the
+// main window, or to the modal window open above it; once the main window has gone, to
+// none.
+void MessageBoxTest::belongsToTheMainWindowOrTheModalAboveIt() {
+    auto main = std::make_unique<QWidget>();
+    main->setWindowTitle(QStringLiteral("暮雪心笺"));
+    main->show();
+    platform::setMessageBoxOwner(main.get());
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("浏览器"));
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    ModalWatcher watcher;
+    QList<QWidget*> owners;
+    watcher.onShown([&](const ModalWatcher::Shown&) {
+        owners.append(QApplication::activeModalWidget()->parentWidget());
+    });
+    platform::showMessageBox(QStringLiteral("提交完成:"));
+    QCOMPARE(owners, QList<QWidget*>{main.get()});
+
+    {
+        QDialog dialog(main.get());
+        dialog.setModal(true);
+        QTimer::singleShot(0, &dialog, [&] {
+            platform::showMessageBox(QStringLiteral("本次复制出现错误，请再次复制！"));
+            dialog.accept();
+        });
+        dialog.exec();
+        QCOMPARE(owners, (QList<QWidget*>{main.get(), &dialog}));
+    }
+
+    main.reset();
+    platform::showMessageBox(QStringLiteral("提交完成:"));
+    QCOMPARE(owners.size(), 3);
+    QCOMPARE(owners.last(), nullptr);
+    QCOMPARE(watcher.shown().size(), 3);
 }
 
 QTEST_MAIN(MessageBoxTest)

@@ -1,7 +1,7 @@
 #include "windows/fmain.h"
 
+#include "platform/messagebox.h"
 #include "windows/demoview.h"
-
 #include "windows/fonts.h"
 
 #include <QCloseEvent>
@@ -68,6 +68,8 @@ Fmain::Fmain(const QString& supportQqNumber, QWidget* parent) : QWidget(parent) 
     centreOnScreen();
 
     g_loaded = this;
+    // The program's message boxes belong to this window.
+    platform::setMessageBoxOwner(this);
     Timer_load()->start();
 }
 
