@@ -151,28 +151,6 @@ def html_and_control_characters(ctx):
     check_equal(reader.status_text(window), "服务器A", "the status line")
 
 
-def recording_browser(ctx, name):
-    """A folder holding an xdg-open that only writes down what it is given, and the
-    environment that makes the client use it."""
-    folder = ctx.path(name)
-    os.makedirs(folder)
-    record = os.path.join(folder, "opened.txt")
-    script = os.path.join(folder, "xdg-open")
-    with open(script, "w", encoding="utf-8") as file:
-        file.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{record}'\n")
-    os.chmod(script, 0o755)
-    env = {"PATH": f"{folder}:/usr/bin:/bin", "BROWSER": script, "DEFAULT_BROWSER": script}
-    return env, record
-
-
-def recorded(record):
-    try:
-        with open(record, encoding="utf-8") as file:
-            return file.read().splitlines()
-    except FileNotFoundError:
-        return []
-
-
 NOT_WEB_ADDRESSES = [
     "/etc/passwd",
     "file:///etc/passwd",
@@ -211,7 +189,8 @@ def address_cases():
 
 @case("[shengji]: web addresses as typed by hand are opened, others never, and the user is told")
 def upgrade_addresses(ctx):
-    env, record = recording_browser(ctx, "browser")
+    browser = clientsession.RecordingBrowser(ctx.path("browser"))
+    env, recorded = browser.env, browser.opened
     for number, (address, opened) in enumerate(address_cases(), 1):
         # A lone [shengji] at the end of the file: its value runs to the end, final line
         # break included, as a file saved by an editor has it.
@@ -226,13 +205,12 @@ def upgrade_addresses(ctx):
         check_equal(client.wait(30), 0, f"the exit status after the upgrade box ({address!r})")
         check_equal(stub.asked("ip.asp"), [], f"registration after the upgrade box ({address!r})")
         if opened is not None:
-            harness.poll("the web address to reach the browser", lambda: recorded(record))
+            harness.poll("the web address to reach the browser", lambda: recorded())
         else:
             time.sleep(SETTLE_SECONDS)
-        check_equal(recorded(record), [opened] if opened is not None else [],
+        check_equal(recorded(), [opened] if opened is not None else [],
                     f"addresses handed to the browser after [shengji]{address!r}")
-        if os.path.exists(record):
-            os.remove(record)
+        browser.clear()
 
 
 def press_and_wait(client, window, name, box=None):
@@ -265,7 +243,8 @@ def press_and_wait(client, window, name, box=None):
 @case("link buttons: web addresses as typed by hand are opened, others never, and the user is "
       "told", quick=True)
 def link_addresses(ctx):
-    env, record = recording_browser(ctx, "browser")
+    browser = clientsession.RecordingBrowser(ctx.path("browser"))
+    env, recorded = browser.env, browser.opened
     # Two buttons a run, each with the rest of its line after the address, as typed.
     cases = address_cases()
     pairs = [cases[i:i + 2] for i in range(0, len(cases), 2)]
@@ -286,12 +265,11 @@ def link_addresses(ctx):
             if opened is not None:
                 expected.append(opened)
                 harness.poll(f"{opened!r} to reach the browser",
-                             lambda: len(recorded(record)) >= len(expected))
+                             lambda: len(recorded()) >= len(expected))
         time.sleep(SETTLE_SECONDS)
         check_equal(client.reader.box_texts(), [], f"message boxes after the clicks ({number})")
-        check_equal(recorded(record), expected,
+        check_equal(recorded(), expected,
                     f"addresses handed to the browser for links {first!r} and {second!r}")
         check(client.running(), "the client ended")
         client.close()
-        if os.path.exists(record):
-            os.remove(record)
+        browser.clear()

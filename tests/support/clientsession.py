@@ -12,7 +12,9 @@
 - join_accessibility_bus() and Reader: the window read through AT-SPI the way a screen
   reader reads it. The AT-SPI library joins one bus, once, when it is first loaded, so a
   process that needs a bus of its own for each set of checks runs each in its own process;
-- PopupMenus: its context menus, opened with a right click through the X server.
+- PopupMenus: its context menus, opened with a right click through the X server; x_input():
+  the mouse and the keyboard through the X server; RecordingBrowser: an xdg-open that
+  writes down what the client hands it.
 
 Failures are raised as AssertionError with a message saying what was awaited or found.
 """
@@ -381,10 +383,10 @@ def describe(accessible):
 
 # --- the mouse and popup menus --------------------------------------------------------------
 
-def _x_input(display_name, events):
+def x_input(display_name, events):
     """Sends input events through the X server's test extension, as the user's mouse and
     keyboard make them: ("move", x, y), ("button", n) for a press and release, ("key",
-    keysym name)."""
+    keysym name), ("type", text) for the keys of an ASCII text."""
     from Xlib import X, XK, display as xdisplay
     from Xlib.ext import xtest
     dpy = xdisplay.Display(display_name)
@@ -396,13 +398,54 @@ def _x_input(display_name, events):
                 xtest.fake_input(dpy, X.ButtonPress, event[1])
                 xtest.fake_input(dpy, X.ButtonRelease, event[1])
             else:
-                code = dpy.keysym_to_keycode(XK.string_to_keysym(event[1]))
-                xtest.fake_input(dpy, X.KeyPress, code)
-                xtest.fake_input(dpy, X.KeyRelease, code)
+                names = [event[1]] if event[0] == "key" else [
+                    _keysym_name(c) for c in event[1]]
+                for name in names:
+                    code = dpy.keysym_to_keycode(XK.string_to_keysym(name))
+                    xtest.fake_input(dpy, X.KeyPress, code)
+                    xtest.fake_input(dpy, X.KeyRelease, code)
+                    dpy.sync()
             # Synced, so that each event has reached the server before the next.
             dpy.sync()
     finally:
         dpy.close()
+
+
+def _keysym_name(character):
+    """The X keysym name of a lower-case letter, a digit or a few signs."""
+    signs = {" ": "space", ".": "period", "@": "at", "-": "minus", "_": "underscore"}
+    if character in signs:
+        return signs[character]
+    if not (character.isascii() and (character.isdigit() or character.islower())):
+        raise ValueError(f"no plain key types {character!r}")
+    return character
+
+
+class RecordingBrowser:
+    """A folder holding an xdg-open that only writes down what it is given, one address a
+    line; `env` makes the client use it (PATH, BROWSER)."""
+
+    def __init__(self, folder):
+        os.makedirs(folder)
+        self.record = os.path.join(folder, "opened.txt")
+        script = os.path.join(folder, "xdg-open")
+        with open(script, "w", encoding="utf-8") as file:
+            file.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{self.record}'\n")
+        os.chmod(script, 0o755)
+        self.env = {"PATH": f"{folder}:/usr/bin:/bin", "BROWSER": script,
+                    "DEFAULT_BROWSER": script}
+
+    def opened(self):
+        """The addresses handed over so far, in order."""
+        try:
+            with open(self.record, encoding="utf-8") as file:
+                return file.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def clear(self):
+        if os.path.exists(self.record):
+            os.remove(self.record)
 
 
 class PopupMenus:
@@ -435,7 +478,7 @@ class PopupMenus:
         deadline = time.monotonic() + seconds
         while True:
             before = len(self.shown)
-            _x_input(self.display_name, [("move", x + width // 2, y + height // 2),
+            x_input(self.display_name, [("move", x + width // 2, y + height // 2),
                                          ("button", 3)])
             try:
                 menu = wait_for("a popup menu", lambda: self.shown[before:] and self.shown[-1],
@@ -447,7 +490,7 @@ class PopupMenus:
         names = wait_for("the menu's items", lambda: [
             item.name for item in children(menu)
             if item is not None and item.getRole() == pyatspi.ROLE_MENU_ITEM])
-        _x_input(self.display_name, [("key", "Escape")])
+        x_input(self.display_name, [("key", "Escape")])
         return names
 
 

@@ -1,0 +1,221 @@
+#!/usr/bin/python3
+"""keyword-client on a desktop as its user meets it: the mouse and the keyboard through
+the X server, another program's window in front, the browser that the desktop would start.
+
+Each test starts the real program on an X display of its own (Xvfb, no window manager),
+with the stub service, a session bus with the accessibility bus behind it, and a
+recording xdg-open; it reads the window through AT-SPI, the X server's window properties,
+the stub's request log and what the recording browser was handed.
+
+usage: desktop_test.py CLIENT STUB [unittest options]
+"""
+
+import os
+import re
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import clientsession  # noqa: E402
+from clientsession import (AccessibilityBus, Reader, RecordingBrowser, Stub,  # noqa: E402
+                           XvfbDisplay, extents, text_of, wait_for, write_deployment, x_input)
+import x11window  # noqa: E402
+
+CLIENT = ""
+STUB = ""
+BUS = None
+pyatspi = None
+CAPTCHA_SHOWN = r"^\d{6}\s*$"
+TITLE = "暮雪心笺"
+
+
+def setUpModule():
+    global BUS, pyatspi
+    BUS = AccessibilityBus(tempfile.mkdtemp(prefix="kc-desktop-bus-"))
+    pyatspi, _ = clientsession.join_accessibility_bus(BUS)
+
+
+def tearDownModule():
+    if BUS is not None:
+        BUS.close()
+        shutil.rmtree(os.path.dirname(BUS.runtime), True)
+
+
+def page(body):
+    """A demo page that tells the service once it has loaded and been laid out, and at
+    every press of a mouse button."""
+    return ("<!DOCTYPE html><html><head><meta charset=\"GBK\"></head>"
+            "<body style=\"margin:0\" onload=\"requestAnimationFrame(function () {"
+            " new Image().src = 'shown'; })\""
+            " onmousedown=\"new Image().src = 'mouse'\">"
+            f"{body}</body></html>")
+
+
+# Where the page puts its parts, in pixels from the page's top left corner.
+def at(left, top, width=240, height=32):
+    return (f"style=\"position:absolute;left:{left}px;top:{top}px;width:{width}px;"
+            f"height:{height}px\"")
+
+
+class DesktopTest(unittest.TestCase):
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="kc-desktop-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def start(self, content):
+        self.display = XvfbDisplay()
+        self.addCleanup(self.display.close)
+        self.stub = Stub(STUB, self.folder, content)
+        self.addCleanup(self.stub.close)
+        self.browser = RecordingBrowser(os.path.join(self.folder, "browser"))
+        deployment = write_deployment(os.path.join(self.folder, "deployment.ini"),
+                                      self.stub.base, http_timeout_ms=5000)
+        self.client = clientsession.Client(CLIENT, deployment, os.path.join(self.folder, "config"),
+                                           display=self.display, bus=BUS, env=self.browser.env)
+        self.addCleanup(self.client.close)
+        self.reader = Reader(self.client.pid)
+        window = self.reader.main_window(TITLE)
+        wait_for("a captcha", lambda: re.match(
+            CAPTCHA_SHOWN, self.reader.captcha_label(window).name))
+        wait_for("the demo page to be shown", lambda: self.stub.asked("shown"))
+        return window
+
+    def x_windows(self, title):
+        from Xlib import display as xdisplay
+        dpy = xdisplay.Display(self.display.name)
+        self.addCleanup(dpy.close)
+        return dpy, x11window.windows_of(dpy, self.client.pid, title)
+
+    def give_the_window_the_keyboard(self, window):
+        """As a window manager does when the user clicks the window's frame: the X input
+        focus to it, until the window says it is active (it is made anew when the web view
+        first shows, so this is repeated)."""
+        from Xlib import X
+
+        def active():
+            dpy, found = self.x_windows(TITLE)
+            for x_window in found:
+                x_window.set_input_focus(X.RevertToParent, X.CurrentTime)
+            dpy.sync()
+            return clientsession.has_state(window, pyatspi.STATE_ACTIVE)
+        wait_for("the main window to be active", active)
+
+    def click(self, x, y):
+        x_input(self.display.name, [("move", x, y), ("button", 1)])
+
+    def click_page(self, window, x, y):
+        """Clicks the page at (x, y) of its own coordinates until the page has seen the
+        button go down: the engine takes the mouse only once its inner window is ready,
+        a moment after the page shows."""
+        left, top = self.page_origin(window)
+        before = len(self.stub.asked("mouse"))
+        for _ in range(40):
+            self.click(left + x, top + y)
+            try:
+                wait_for("the page to see the click",
+                         lambda: len(self.stub.asked("mouse")) > before, 0.5)
+                return
+            except AssertionError:
+                continue
+        raise AssertionError(f"the page never saw a click at {x}, {y}")
+
+    def page_origin(self, window):
+        x, y, _, _ = extents(self.reader.panel(window, "效果展示页面"))
+        return x, y
+
+    def typed_into_page(self):
+        """What the page's entry reported, each value it held, in order."""
+        from urllib.parse import parse_qs, urlsplit
+        return [parse_qs(urlsplit(r["target"]).query).get("v", [""])[0]
+                for r in self.stub.asked("typed")]
+
+    # --- the tests --------------------------------------------------------------------
+
+    def test_a_click_into_the_page_gives_it_the_keyboard(self):
+        # The page's entry tells the service every value it takes.
+        window = self.start({"list.txt": "[ok]", "pic_show.html": page(
+            f"<input id=\"f\" {at(40, 40)} oninput=\"new Image().src='typed?v=' + "
+            "encodeURIComponent(this.value)\">")})
+        self.give_the_window_the_keyboard(window)
+        entries = self.reader.entries(window)
+        self.click_page(window, 120, 56)
+        x_input(self.display.name, [("type", "abc")])
+        wait_for("the page to receive the keys", lambda: "abc" in self.typed_into_page())
+        self.assertEqual({caption: text_of(entry) for caption, entry in entries.items()},
+                         {caption: "" for caption in entries})
+
+        # A click back into an entry takes the keyboard back.
+        x, y, width, height = extents(entries["您的 QQ 号"])
+        self.click(x + width // 2, y + height // 2)
+        x_input(self.display.name, [("type", "42")])
+        wait_for("the entry to receive the keys",
+                 lambda: text_of(self.reader.entries(window)["您的 QQ 号"]) == "42")
+        self.assertEqual(self.typed_into_page(), ["a", "ab", "abc"])
+
+    def test_a_new_window_of_the_page_opens_in_the_browser(self):
+        # A link to a new window, and a sign of life that only the page still shown gives.
+        window = self.start({"list.txt": "[ok]", "pic_show.html": page(
+            f"<a href=\"https://example.com/更多 案例\" target=\"_blank\" {at(40, 40)} "
+            "onclick=\"setTimeout(function () { new Image().src = 'still-here'; }, 300)\">"
+            "更多案例</a>")})
+        self.give_the_window_the_keyboard(window)
+        self.click_page(window, 100, 56)
+        wait_for("the browser to be handed the address", self.browser.opened)
+        self.assertEqual(self.browser.opened(),
+                         ["https://example.com/%E6%9B%B4%E5%A4%9A%20%E6%A1%88%E4%BE%8B"])
+        wait_for("the page, still in the frame, to go on", lambda: self.stub.asked("still-here"))
+        self.assertEqual(len(self.stub.asked("pic_show.html")), 1)
+        self.assertEqual(self.reader.box_texts(), [])
+
+    def test_a_box_stays_with_the_main_window_while_another_program_is_in_front(self):
+        window = self.start({"list.txt": "[ok][n1]本地文件[*]file:///etc/passwd[n1]",
+                             "pic_show.html": page("效果展示")})
+        # Another program's window, which has the keyboard: the client is not active.
+        from Xlib import X
+        dpy, main_windows = self.x_windows(TITLE)
+        self.assertEqual(len(main_windows), 1)
+        screen = dpy.screen()
+        other = screen.root.create_window(0, 0, 300, 200, 0, screen.root_depth,
+                                          background_pixel=screen.white_pixel)
+        other.set_wm_name("another program")
+        other.map()
+        dpy.sync()
+        wait_for("the other window to take the keyboard", lambda: (
+            other.set_input_focus(X.RevertToParent, X.CurrentTime), dpy.sync(),
+            not clientsession.has_state(window, pyatspi.STATE_ACTIVE))[-1])
+
+        # A click that ends in a box: the address is refused, and the box says so.
+        self.reader.press(self.reader.button(window, "本地文件"))
+        box = wait_for("the box", lambda: next(iter(self.reader.boxes()), None))
+        self.assertEqual(box.name, "提示")
+        _, boxes = self.x_windows("提示")
+        self.assertEqual(len(boxes), 1)
+        owner = boxes[0].get_wm_transient_for()
+        self.assertIsNotNone(owner, "the box belongs to no window")
+        self.assertEqual(owner.id, main_windows[0].id)
+
+        # Over the window it belongs to, about its middle: the toolkit places it by guesses
+        # at the frames, which there are none of without a window manager.
+        mx, my, mw, mh = extents(window)
+        bx, by, bw, bh = extents(box)
+        where = f"the box at {(bx, by, bw, bh)}, the window at {(mx, my, mw, mh)}"
+        self.assertTrue(mx <= bx and bx + bw <= mx + mw and my <= by and by + bh <= my + mh,
+                        where)
+        self.assertTrue(mx + mw / 3 <= bx + bw / 2 <= mx + 2 * mw / 3
+                        and my + mh / 3 <= by + bh / 2 <= my + 2 * mh / 3, where)
+        self.reader.close_box("出现错误，未能打开下载页面")
+
+
+def main():
+    global CLIENT, STUB
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    CLIENT, STUB = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2, warnings=False)
+
+
+if __name__ == "__main__":
+    main()
