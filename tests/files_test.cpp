@@ -6,8 +6,14 @@
 // (OrdinaryUser), or the file gets the immutable attribute, which binds root too. A failure
 // part-way through a write comes from a limit on the size of files (FileSizeLimit), which
 // cuts a write short as a full disk does.
+//
+// A write that a new file renamed over the old one would not keep as it is goes into the
+// file itself: FIFOs (read here through a reader end of this process), devices (a pseudo-
+// terminal, whose other end shows what reached it, and device nodes made in the folder),
+// further names, other owners and groups, folders that may not be written.
 
 #include "platform/failure.h"
+#include "platform/filewrite.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 
@@ -15,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,10 +34,14 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
+#include <stdlib.h>
 #include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -201,6 +212,123 @@ QStringList emptyTexts(qsizetype count) {
     return QStringList(count);
 }
 
+// The status of what `path` names, through symbolic links or (lstat) of the link itself.
+struct stat statusOf(const QString& path, bool ofTheLink = false) {
+    struct stat status {};
+    const QByteArray name = encodedName(path);
+    if ((ofTheLink ? ::lstat(name.constData(), &status) : ::stat(name.constData(), &status)) != 0) {
+        status = {};
+    }
+    return status;
+}
+
+// Whether the process has SIGPIPE pending or blocked: a signal that a write raised and
+// left behind would show here, or end the process once unblocked.
+bool sigpipeHeldBack() {
+    sigset_t pending;
+    sigset_t blocked;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    return sigismember(&pending, SIGPIPE) == 1 || sigismember(&blocked, SIGPIPE) == 1;
+}
+
+// The reading end of a FIFO, opened without waiting for a writer. While `collecting`, what
+// arrives is taken into received() whenever events are pumped; drain() takes the rest.
+class FifoReader {
+public:
+    explicit FifoReader(const QString& fifo)
+        : m_fd(::open(encodedName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~FifoReader() { close(); }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int capacity() const { return ::fcntl(m_fd, F_GETPIPE_SZ); }
+    const QByteArray& received() const { return m_received; }
+
+    // Takes what arrives while events are pumped; `onData` runs after each arrival.
+    void collect(std::function<void()> onData = [] {}) {
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated,
+                         [this, onData = std::move(onData)] {
+                             drain();
+                             onData();
+                         });
+    }
+    void drain() {
+        char buffer[65536];
+        ssize_t count = 0;
+        while (m_fd >= 0 && (count = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            m_received.append(buffer, count);
+        }
+    }
+    void close() {
+        m_notifier.reset();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+private:
+    int m_fd;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QByteArray m_received;
+};
+
+// A pseudo-terminal in raw mode, so that bytes pass unchanged: the terminal device, a
+// character device at slavePath(), and the other end, which reads what reached it.
+class PseudoTerminal {
+public:
+    PseudoTerminal() : m_master(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+            return;
+        }
+        const char* name = ::ptsname(m_master);
+        if (name == nullptr) {
+            return;
+        }
+        m_slavePath = QFile::decodeName(name);
+        // Held open, so that the terminal is not hung up when the writer closes it.
+        m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        if (m_slave >= 0 && ::tcgetattr(m_slave, &raw) == 0) {
+            ::cfmakeraw(&raw);
+            m_raw = ::tcsetattr(m_slave, TCSANOW, &raw) == 0;
+        }
+    }
+    ~PseudoTerminal() {
+        if (m_slave >= 0) {
+            ::close(m_slave);
+        }
+        if (m_master >= 0) {
+            ::close(m_master);
+        }
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    bool isOpen() const { return m_raw; }
+    const QString& slavePath() const { return m_slavePath; }
+    // Everything that reached the terminal so far.
+    const QByteArray& received() {
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = ::read(m_master, buffer, sizeof buffer)) > 0) {
+            m_received.append(buffer, count);
+        }
+        return m_received;
+    }
+
+private:
+    int m_master;
+    int m_slave = -1;
+    bool m_raw = false;
+    QString m_slavePath;
+    QByteArray m_received;
+};
+
 }  // namespace
 
 class FilesTest : public QObject {
@@ -235,6 +363,23 @@ private slots:
     void writeCutShortLeavesTheOldContentWhole();
     void writeIntoAFolderThatTurnsReadOnlyLeavesTheOldContentWhole();
     void writeLeavesAFileThatMayOnlyBeReadWhole();
+    void writeKeepsTheFileWhatItIs_data();
+    void writeKeepsTheFileWhatItIs();
+    void writesIntoAFileInAFolderThatMayNotBeWritten_data();
+    void writesIntoAFileInAFolderThatMayNotBeWritten();
+    void writeInPlaceCutShortKeepsWhatWasWritten();
+    void writeThroughALinkToAMissingFileCreatesIt();
+    void writeToAFifoWithoutAReaderEndsAtOnce_data();
+    void writeToAFifoWithoutAReaderEndsAtOnce();
+    void writeToAFifoReachesItsReader_data();
+    void writeToAFifoReachesItsReader();
+    void writeToAFifoWhoseReaderLeavesEnds_data();
+    void writeToAFifoWhoseReaderLeavesEnds();
+    void inPlaceWriteGivesUpOnAReaderThatTakesNothing();
+    void writeToATerminalReachesIt_data();
+    void writeToATerminalReachesIt();
+    void writeToADeviceNodeKeepsIt_data();
+    void writeToADeviceNodeKeepsIt();
 
     void writesElementsFromTheFirstByte_data();
     void writesElementsFromTheFirstByte();
@@ -486,15 +631,26 @@ void FilesTest::writePumpsEventsWhileTheOldContentStaysWhole() {
 void FilesTest::nestedWritesEndWithOneWholeContent_data() {
     QTest::addColumn<QString>("outer");
     QTest::addColumn<QString>("inner");
-    QTest::newRow("inner text longer") << QStringLiteral("外") << kNewLine;
-    QTest::newRow("inner text shorter") << kNewLine << QStringLiteral("内");
+    QTest::addColumn<bool>("secondName");
+    QTest::newRow("inner text longer") << QStringLiteral("外") << kNewLine << false;
+    QTest::newRow("inner text shorter") << kNewLine << QStringLiteral("内") << false;
+    // Written in place, since a new file would lose the other name.
+    QTest::newRow("second name, inner text longer") << QStringLiteral("外") << kNewLine << true;
+    QTest::newRow("second name, inner text shorter") << kNewLine << QStringLiteral("内") << true;
 }
 
 void FilesTest::nestedWritesEndWithOneWholeContent() {
     QFETCH(QString, outer);
     QFETCH(QString, inner);
+    QFETCH(bool, secondName);
     const QString file = path(QStringLiteral("data.txt"));
+    const QString other = path(QStringLiteral("other.txt"));
     QVERIFY(writeFile(file, kOldLineGbk));
+    QStringList entries{QStringLiteral("data.txt")};
+    if (secondName) {
+        QVERIFY(::link(encodedName(file).constData(), encodedName(other).constData()) == 0);
+        entries.append(QStringLiteral("other.txt"));
+    }
     QString afterTheInnerCall;
     const AtNextPump pump([&] {
         mycode_instance().wrid_data(file, inner);
@@ -506,7 +662,10 @@ void FilesTest::nestedWritesEndWithOneWholeContent() {
     QVERIFY(pump.ran());
     QCOMPARE(afterTheInnerCall, inner + QStringLiteral("\r\n"));
     QCOMPARE(mycode_instance().read_data(file), outer + QStringLiteral("\r\n"));
-    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("data.txt")});
+    QCOMPARE(entriesOf(m_dir->path()), entries);
+    if (secondName) {
+        QCOMPARE(contentOf(other), contentOf(file));
+    }
 }
 
 void FilesTest::writeThatCannotStartLeavesNothing_data() {
@@ -596,6 +755,347 @@ void FilesTest::writeLeavesAFileThatMayOnlyBeReadWhole() {
 
     QCOMPARE(contentOf(file), kOldLineGbk);
     QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("data.txt")});
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+// A new file would change what these files are: it would have one name, the writer as
+// owner and group, and only the permission bits that Qt copies.
+void FilesTest::writeKeepsTheFileWhatItIs_data() {
+    QTest::addColumn<bool>("secondName");
+    QTest::addColumn<int>("owner");  // -1: the writer's own
+    QTest::addColumn<int>("group");  // -1: the writer's own
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("throughALink");
+
+    const int nobody = static_cast<int>(OrdinaryUser::kNobody);
+    QTest::newRow("a second name") << true << -1 << -1 << 0644 << false;
+    QTest::newRow("a second name, through a symbolic link") << true << -1 << -1 << 0644 << true;
+    QTest::newRow("another owner") << false << nobody << -1 << 0644 << false;
+    QTest::newRow("another owner, through a symbolic link")
+        << false << nobody << -1 << 0644 << true;
+    QTest::newRow("another group") << false << -1 << nobody << 0664 << false;
+    QTest::newRow("the set-user-id bit") << false << -1 << -1 << 04755 << false;
+}
+
+void FilesTest::writeKeepsTheFileWhatItIs() {
+    QFETCH(bool, secondName);
+    QFETCH(int, owner);
+    QFETCH(int, group);
+    QFETCH(int, mode);
+    QFETCH(bool, throughALink);
+    const QString file = path(QStringLiteral("data.txt"));
+    const QString other = path(QStringLiteral("other.txt"));
+    const QString link = path(QStringLiteral("link.txt"));
+    QVERIFY(writeFile(file, kOldLineGbk));
+    QStringList entries{QStringLiteral("data.txt")};
+    if (secondName) {
+        QVERIFY(::link(encodedName(file).constData(), encodedName(other).constData()) == 0);
+        entries.append(QStringLiteral("other.txt"));
+    }
+    if (owner >= 0 || group >= 0) {
+        if (::geteuid() != 0) {
+            QSKIP("giving a file another owner or group takes root");
+        }
+        QVERIFY(::chown(encodedName(file).constData(), static_cast<uid_t>(owner),
+                        static_cast<gid_t>(group)) == 0);
+    }
+    if ((mode & 06000) != 0 && ::geteuid() != 0) {
+        QSKIP("a write by a process without CAP_FSETID clears the set-id bits");
+    }
+    QVERIFY(::chmod(encodedName(file).constData(), static_cast<mode_t>(mode)) == 0);
+    if (throughALink) {
+        QVERIFY(QFile::link(file, link));
+        entries.append(QStringLiteral("link.txt"));
+        entries.sort();
+    }
+    const struct stat before = statusOf(file);
+    QByteArray contentDuringThePump;
+    const AtNextPump pump([&] { contentDuringThePump = contentOf(file); });
+
+    mycode_instance().wrid_data(throughALink ? link : file, kKeyword);
+
+    QVERIFY(pump.ran());
+    QCOMPARE(contentDuringThePump, kOldLineGbk);
+    QCOMPARE(contentOf(file), kKeywordGbk + "\r\n");
+    const struct stat after = statusOf(file);
+    QCOMPARE(after.st_dev, before.st_dev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    if (throughALink) {
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+    QCOMPARE(entriesOf(m_dir->path()), entries);
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+void FilesTest::writesIntoAFileInAFolderThatMayNotBeWritten_data() {
+    QTest::addColumn<bool>("theUsersOwn");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("the user's own file") << true << 0644;
+    QTest::newRow("another owner's file that all may write") << false << 0666;
+}
+
+void FilesTest::writesIntoAFileInAFolderThatMayNotBeWritten() {
+    QFETCH(bool, theUsersOwn);
+    QFETCH(int, mode);
+    if (!theUsersOwn && ::geteuid() != 0) {
+        QSKIP("another owner's file takes root to prepare");
+    }
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const QString folder = path(QStringLiteral("folder"));
+    const QString file = folder + QStringLiteral("/data.txt");
+    QVERIFY(writeFile(file, kOldLineGbk));
+    QVERIFY(::chmod(encodedName(file).constData(), static_cast<mode_t>(mode)) == 0);
+    QVERIFY(OrdinaryUser::takeOwnership(folder));
+    if (theUsersOwn) {
+        QVERIFY(OrdinaryUser::takeOwnership(file));
+    }
+    QVERIFY(::chmod(encodedName(folder).constData(), 0555) == 0);
+    const auto writable = qScopeGuard([&] { ::chmod(encodedName(folder).constData(), 0755); });
+    const struct stat before = statusOf(file);
+    QByteArray contentDuringThePump;
+    {
+        const OrdinaryUser user;
+        if (!creatingRefused(folder)) {
+            QSKIP("this process may write into a folder whose permissions forbid it");
+        }
+        QVERIFY(!writingRefused(file));
+        const AtNextPump pump([&] { contentDuringThePump = contentOf(file); });
+        mycode_instance().wrid_data(file, kKeyword);
+        QVERIFY(pump.ran());
+    }
+    QCOMPARE(contentDuringThePump, kOldLineGbk);
+    QCOMPARE(contentOf(file), kKeywordGbk + "\r\n");
+    const struct stat after = statusOf(file);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("data.txt")});
+    QCOMPARE(openDescriptorsIn(folder), QStringList());
+}
+
+// Written in place, a file cannot keep its old content through a failed write: it keeps
+// what reached it.
+void FilesTest::writeInPlaceCutShortKeepsWhatWasWritten() {
+    const QString file = path(QStringLiteral("data.txt"));
+    const QString other = path(QStringLiteral("other.txt"));
+    QVERIFY(writeFile(file, kOldLineGbk));
+    QVERIFY(::link(encodedName(file).constData(), encodedName(other).constData()) == 0);
+    {
+        const FileSizeLimit limit(4);
+        mycode_instance().wrid_data(file, kKeyword);
+    }
+    QCOMPARE(contentOf(file), kKeywordGbk.left(4));
+    QCOMPARE(contentOf(other), kKeywordGbk.left(4));
+    QCOMPARE(statusOf(file).st_nlink, nlink_t(2));
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+void FilesTest::writeThroughALinkToAMissingFileCreatesIt() {
+    const QString target = path(QStringLiteral("target.txt"));
+    const QString link = path(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(target, link));
+
+    mycode_instance().wrid_data(link, QStringLiteral("abc"));
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(contentOf(target), QByteArray("abc\r\n"));
+    QCOMPARE(entriesOf(m_dir->path()),
+             (QStringList{QStringLiteral("link.txt"), QStringLiteral("target.txt")}));
+}
+
+void FilesTest::writeToAFifoWithoutAReaderEndsAtOnce_data() {
+    QTest::addColumn<bool>("throughALink");
+    QTest::newRow("the FIFO") << false;
+    QTest::newRow("a symbolic link to it") << true;
+}
+
+// Opening a FIFO for writing waits for a reader, which may never come; the window's
+// thread must not wait with it. The write ends as one to a path that cannot be opened.
+void FilesTest::writeToAFifoWithoutAReaderEndsAtOnce() {
+    QFETCH(bool, throughALink);
+    const QString fifo = path(QStringLiteral("fifo"));
+    const QString link = path(QStringLiteral("link"));
+    QVERIFY(::mkfifo(encodedName(fifo).constData(), 0644) == 0);
+    if (throughALink) {
+        QVERIFY(QFile::link(fifo, link));
+    }
+    const QStringList before = entriesOf(m_dir->path());
+    const AtNextPump pump;
+
+    mycode_instance().wrid_data(throughALink ? link : fifo, QStringLiteral("abc"));
+
+    QVERIFY(!pump.ran());
+    QVERIFY(S_ISFIFO(statusOf(fifo, true).st_mode));
+    QCOMPARE(entriesOf(m_dir->path()), before);
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+void FilesTest::writeToAFifoReachesItsReader_data() {
+    QTest::addColumn<QString>("sj");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("throughALink");
+    QTest::addColumn<bool>("moreThanItHolds");
+
+    QTest::newRow("a line") << QStringLiteral("  abc ") << QByteArray("abc\r\n") << false << false;
+    QTest::newRow("a line, through a symbolic link")
+        << kKeyword << (kKeywordGbk + "\r\n") << true << false;
+    // The reader takes it while the window's events are served.
+    QTest::newRow("more than the FIFO holds")
+        << QString(300000, QLatin1Char('x')) << (QByteArray(300000, 'x') + "\r\n") << false << true;
+}
+
+void FilesTest::writeToAFifoReachesItsReader() {
+    QFETCH(QString, sj);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, throughALink);
+    QFETCH(bool, moreThanItHolds);
+    const QString fifo = path(QStringLiteral("fifo"));
+    const QString link = path(QStringLiteral("link"));
+    QVERIFY(::mkfifo(encodedName(fifo).constData(), 0644) == 0);
+    if (throughALink) {
+        QVERIFY(QFile::link(fifo, link));
+    }
+    const QStringList before = entriesOf(m_dir->path());
+    FifoReader reader(fifo);
+    QVERIFY(reader.isOpen());
+    QCOMPARE(line.size() > reader.capacity(), moreThanItHolds);
+    reader.collect();
+
+    mycode_instance().wrid_data(throughALink ? link : fifo, sj);
+
+    reader.drain();
+    QCOMPARE(reader.received(), line);
+    QVERIFY(S_ISFIFO(statusOf(fifo, true).st_mode));
+    QCOMPARE(entriesOf(m_dir->path()), before);
+}
+
+void FilesTest::writeToAFifoWhoseReaderLeavesEnds_data() {
+    QTest::addColumn<bool>("partWay");
+    QTest::newRow("before the write") << false;
+    QTest::newRow("part-way through the line") << true;
+}
+
+// Writing to a FIFO that nobody reads any more raises SIGPIPE, which ends a program by
+// default; the write must only end.
+void FilesTest::writeToAFifoWhoseReaderLeavesEnds() {
+    QFETCH(bool, partWay);
+    const QString fifo = path(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(encodedName(fifo).constData(), 0644) == 0);
+    FifoReader reader(fifo);
+    QVERIFY(reader.isOpen());
+    const QByteArray line = QByteArray(4 * reader.capacity(), 'x');
+    std::unique_ptr<AtNextPump> pump;
+    if (partWay) {
+        reader.collect([&] { reader.close(); });
+    } else {
+        pump = std::make_unique<AtNextPump>([&] { reader.close(); });
+    }
+    QVERIFY(!sigpipeHeldBack());
+
+    mycode_instance().wrid_data(fifo, QString::fromLatin1(line));
+
+    QVERIFY(!reader.isOpen());
+    QVERIFY(!sigpipeHeldBack());
+    if (partWay) {
+        QVERIFY(!reader.received().isEmpty());
+        QVERIFY(reader.received().size() < line.size());
+    } else {
+        QVERIFY(pump->ran());
+        QCOMPARE(reader.received(), QByteArray());
+    }
+    QVERIFY(S_ISFIFO(statusOf(fifo, true).st_mode));
+    QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+// A reader that keeps the FIFO open and takes nothing: the write gives up after its limit,
+// serving the window's events meanwhile; what the FIFO took stays in it.
+void FilesTest::inPlaceWriteGivesUpOnAReaderThatTakesNothing() {
+    const QString fifo = path(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(encodedName(fifo).constData(), 0644) == 0);
+    FifoReader reader(fifo);
+    QVERIFY(reader.isOpen());
+    const int capacity = reader.capacity();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    bool written = true;
+    {
+        platform::InPlaceFile file(fifo);
+        QVERIFY(file.isOpen());
+        written = file.replaceContent(QByteArray(2 * capacity, 'x'), 200);
+    }
+    QVERIFY(!written);
+    QVERIFY(ticks > 0);
+    reader.drain();
+    QCOMPARE(reader.received(), QByteArray(capacity, 'x'));
+    QVERIFY(!sigpipeHeldBack());
+}
+
+void FilesTest::writeToATerminalReachesIt_data() {
+    QTest::addColumn<bool>("throughALink");
+    QTest::newRow("the terminal") << false;
+    QTest::newRow("a symbolic link to it") << true;
+}
+
+void FilesTest::writeToATerminalReachesIt() {
+    QFETCH(bool, throughALink);
+    PseudoTerminal terminal;
+    if (!terminal.isOpen()) {
+        QSKIP("this system gives no pseudo-terminal");
+    }
+    const QString link = path(QStringLiteral("link"));
+    if (throughALink) {
+        QVERIFY(QFile::link(terminal.slavePath(), link));
+    }
+    const struct stat before = statusOf(terminal.slavePath());
+    QVERIFY(S_ISCHR(before.st_mode));
+
+    mycode_instance().wrid_data(throughALink ? link : terminal.slavePath(),
+                                QStringLiteral(" ") + kKeyword + QStringLiteral("  "));
+
+    QTRY_COMPARE(terminal.received(), kKeywordGbk + "\r\n");
+    const struct stat after = statusOf(terminal.slavePath());
+    QVERIFY(S_ISCHR(after.st_mode));
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    if (throughALink) {
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+}
+
+void FilesTest::writeToADeviceNodeKeepsIt_data() {
+    QTest::addColumn<unsigned>("minor");
+    QTest::newRow("a null device") << 3u;
+    // Every write fails as on a full disk: the method ends silently.
+    QTest::newRow("a full device") << 7u;
+}
+
+void FilesTest::writeToADeviceNodeKeepsIt() {
+    QFETCH(unsigned, minor);
+    const QString node = path(QStringLiteral("device"));
+    const dev_t device = makedev(1, minor);
+    if (::mknod(encodedName(node).constData(), S_IFCHR | 0666, device) != 0) {
+        QSKIP("this process may not make device nodes");
+    }
+    {
+        const int fd = ::open(encodedName(node).constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            QSKIP("device nodes cannot be opened in this folder (mounted nodev?)");
+        }
+        ::close(fd);
+    }
+    const AtNextPump pump;
+
+    mycode_instance().wrid_data(node, QStringLiteral("abc"));
+
+    QVERIFY(pump.ran());
+    const struct stat after = statusOf(node, true);
+    QVERIFY(S_ISCHR(after.st_mode));
+    QCOMPARE(after.st_rdev, device);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("device")});
     QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
 }
 

@@ -111,10 +111,16 @@ public:
     // Never throws.
     QString read_data(QString ls_url);
 
-    // Replaces the file with sj, without leading and trailing spaces (U+0020 only), in the
-    // ANSI code page, followed by CR LF. The new content takes the old one's place in one
-    // step at the end; events are pumped after the file is opened, before the write. Any
-    // failure ends the call silently and leaves the old content whole. Never throws.
+    // Replaces the file's content with sj, without leading and trailing spaces (U+0020
+    // only), in the ANSI code page, followed by CR LF; events are pumped after the file is
+    // opened, before the write. A regular file with one name, owned by the user in a
+    // folder the user may write, gets the line in one step at the end, and any failure
+    // leaves its old content whole. Any other file (a FIFO, a device, one with other
+    // names, of another owner or group, in a folder the user may not write) is written in
+    // place, through symbolic links, and emptied just before the write, so that it stays
+    // what it is; a failure part-way leaves it as far as written. A FIFO without a reader
+    // is not opened, and a reader or device that takes nothing for 15 s ends the write.
+    // Failures end the call silently. Never throws.
     void wrid_data(QString ls_url, QString sj);
 
     // A QStringList of L + 1 empty texts, L being the file's length in bytes; the file's

@@ -7,6 +7,7 @@
 #include "platform/ansicodec.h"
 #include "platform/eventpump.h"
 #include "platform/failure.h"
+#include "platform/filewrite.h"
 #include "platform/runtime.h"
 
 #include <QByteArray>
@@ -50,29 +51,66 @@ QString mycode::read_data(QString ls_url) {
     }
 }
 
+namespace {
+
+// How long a FIFO's reader, or a device, may take none of the line before the write gives
+// up; the window's events are served while it waits.
+constexpr int kStalledWriteLimitMs = 15000;
+
+QByteArray lineOf(const QString& sj) {
+    QByteArray line = platform::ansiCodec().encode(withoutOuterSpaces(sj));
+    line.append("\r\n");
+    return line;
+}
+
+// The new content goes to a temporary file beside the old one and takes its place in one
+// step on commit. Until then the old content stays whole: a failure at any point, or a
+// nested call that pumps in between, never leaves it emptied or mixed. Unbuffered, because
+// a buffered QSaveFile can commit a file its last flush cut short.
+//
+// That new file is the old one again only for a regular file with one name, in a folder
+// the user may write, whose owner, group and permission bits the new file gets. False, with
+// nothing done, where it would not be: the caller then writes in place.
+bool replacedWith(const QString& ls_url, const QString& sj) {
+    if (!platform::mayBeReplacedByNewFile(ls_url)) {
+        return false;
+    }
+    QSaveFile file(ls_url);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !platform::replacementKeepsFile(file.handle(), ls_url)) {
+        return false;  // the temporary file, if any, goes with the QSaveFile
+    }
+    platform::pumpEvents();
+    const QByteArray line = lineOf(sj);
+    if (file.write(line) == line.size()) {
+        file.commit();
+    }
+    return true;
+}
+
+}  // namespace
+
 void mycode::wrid_data(QString ls_url, QString sj) {
     if (ls_url.isEmpty()) {
         return;  // names no file; QSaveFile would take the current folder for it
     }
     try {
-        // The new content goes to a temporary file beside the old one and takes its place
-        // in one step on commit. Until then the old content stays whole: a failure at any
-        // point, or a nested call that pumps in between, never leaves it emptied or mixed.
-        // Unbuffered, because a buffered QSaveFile can commit a file its last flush cut
-        // short.
-        QSaveFile file(ls_url);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (replacedWith(ls_url, sj)) {
+            return;
+        }
+        // A FIFO, a device, a file with other names or of another owner, a folder the user
+        // may not write: the file itself takes the line, keeping its kind, its names and its
+        // owner. A failure part-way leaves it as far as it was written. A FIFO that nobody
+        // reads cannot be opened, and the call ends as for any path that cannot be: waiting
+        // for a reader that may never come would stop the window with it.
+        platform::InPlaceFile file(ls_url);
+        if (!file.isOpen()) {
             return;
         }
         platform::pumpEvents();
-        QByteArray line = platform::ansiCodec().encode(withoutOuterSpaces(sj));
-        line.append("\r\n");
-        if (file.write(line) != line.size()) {
-            return;
-        }
-        file.commit();
+        file.replaceContent(lineOf(sj), kStalledWriteLimitMs);
     } catch (const std::exception&) {
-        // Ends silently; the temporary file goes with the QSaveFile.
+        // Ends silently.
     }
 }
 

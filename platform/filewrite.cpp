@@ -1,0 +1,128 @@
+#include "filewrite.h"
+
+#include "platform/clock.h"
+#include "platform/eventpump.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int kPumpIntervalMs = 10;
+constexpr mode_t kModeBits = 07777;
+
+// One write(2) that cannot raise SIGPIPE, whose default ends the program: the signal is
+// blocked for this thread around the call, and the one the call raised is taken back
+// before it is unblocked. One that was already pending is left to its owner.
+ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
+    sigset_t sigpipeOnly;
+    sigemptyset(&sigpipeOnly);
+    sigaddset(&sigpipeOnly, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &sigpipeOnly, &previous);
+    const ssize_t written = ::write(fd, data, size);
+    const int error = errno;
+    if (written < 0 && error == EPIPE && !alreadyPending) {
+        const timespec noWait{};
+        while (::sigtimedwait(&sigpipeOnly, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
+
+}  // namespace
+
+bool mayBeReplacedByNewFile(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return errno == ENOENT;
+    }
+    return S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
+bool replacementKeepsFile(int replacement, const QString& path) {
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) != 0) {
+        return errno == ENOENT;
+    }
+    struct stat made {};
+    if (::fstat(replacement, &made) != 0) {
+        return false;
+    }
+    return made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
+           (made.st_mode & kModeBits) == (old.st_mode & kModeBits);
+}
+
+InPlaceFile::InPlaceFile(const QString& path) {
+    // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader, maybe for
+    // ever; so it fails at once (ENXIO) instead. O_NOCTTY: a terminal written to never
+    // becomes the program's controlling terminal.
+    do {
+        m_fd = ::open(QFile::encodeName(path).constData(),
+                      O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (m_fd < 0 && errno == EINTR);
+}
+
+InPlaceFile::~InPlaceFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool InPlaceFile::replaceContent(const QByteArray& bytes, int stallLimitMs) {
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0) {
+        return false;
+    }
+    // Emptied only now, not when opened, so that the old content stays whole while the
+    // caller pumps events, and a nested write meanwhile is wholly overwritten, not mixed.
+    if (S_ISREG(status.st_mode) && (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)) {
+        return false;
+    }
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    qint64 lastProgress = tickMs();
+    while (left > 0) {
+        const ssize_t written = writeWithoutSigpipe(m_fd, data, static_cast<size_t>(left));
+        if (written > 0) {
+            data += written;
+            left -= written;
+            lastProgress = tickMs();
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return false;
+        }
+        if (tickMs() - lastProgress >= stallLimitMs) {
+            return false;
+        }
+        // Wakes as soon as the file takes more; the window's events are served meanwhile.
+        pollfd writable{m_fd, POLLOUT, 0};
+        ::poll(&writable, 1, kPumpIntervalMs);
+        pumpEvents();
+    }
+    return true;
+}
+
+}  // namespace platform
