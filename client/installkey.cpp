@@ -17,7 +17,16 @@ void load_install_key() {
     QString working = QStringLiteral("123456789");
     try {
         platform::SettingsStore store(软件初始化::deployment().settings_app_name);
-        working = store.read(section, key);
+        QString stored = store.read(section, key);
+        if (stored.size() < 10 && !store.parses()) {
+            // The file is the client's alone, but whatever made it unreadable as INI may
+            // have left something worth having: it is kept beside under another name, and
+            // the new key gets a store of its own. If it cannot be moved, the trap keeps
+            // the key of an unreadable store and the file stays as it is.
+            store.setAside();
+            stored.clear();
+        }
+        working = stored;
         if (working.size() < 10) {
             working = platform::localDateTimeText();
             if (working.size() < 4) {

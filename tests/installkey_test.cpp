@@ -10,6 +10,7 @@
 #include "windows/controlmodel.h"
 #include "windows/fmain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,9 +24,15 @@
 #include <functional>
 #include <optional>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 // The install key: read from the settings file in the user's configuration folder, or
-// made from the date and time and five random digits and stored there; what happens when
-// the store cannot be read or written; and its registration with the service.
+// made from the date and time and five random digits and stored there; a key edited by
+// hand; what happens when the store cannot be read or written, or does not parse; and its
+// registration with the service.
 class InstallKeyTest : public QObject {
     Q_OBJECT
 
@@ -39,12 +46,20 @@ private slots:
     void unreadableStore_data();
     void unreadableStore();
     void unwritableFolderGivesAKeyForEachRun();
+    void aFileThatDoesNotParseIsKeptBeside_data();
+    void aFileThatDoesNotParseIsKeptBeside();
+    void keptFilesNeverReplaceWhatIsThere();
+    void aFileThatCannotBeMovedAsideGivesTheUnreadableKey();
     void aStoreMalformedElsewhereKeepsItsKeyAndItsBytes_data();
     void aStoreMalformedElsewhereKeepsItsKeyAndItsBytes();
+    void aHandEditedKeyIsUsedAsTyped_data();
+    void aHandEditedKeyIsUsedAsTyped();
     void storeKeepsWhatIsWritten_data();
     void storeKeepsWhatIsWritten();
     void storeRefusesToReadAnUnreadableStore_data();
     void storeRefusesToReadAnUnreadableStore();
+    void storeJudgesAFileAsQtsReaderDoes_data();
+    void storeJudgesAFileAsQtsReaderDoes();
     void storeFailsWhereItCannotWrite();
     void registrationPostsTheKey_data();
     void registrationPostsTheKey();
@@ -128,6 +143,65 @@ std::optional<qint32> failureOf(const std::function<void()>& work) {
         return failure.number();
     }
     return std::nullopt;
+}
+
+// While it lives, file permissions bind this thread as they bind any user, also as root:
+// the two capabilities that override them are off in its effective set (any other user
+// lacks them anyway).
+class PermissionsBind {
+public:
+    PermissionsBind() {
+        if (geteuid() != 0 || syscall(SYS_capget, &m_header, m_saved) != 0) {
+            return;
+        }
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~PermissionsBind() {
+        if (m_lowered) {
+            syscall(SYS_capset, &m_header, m_saved);
+        }
+    }
+    PermissionsBind(const PermissionsBind&) = delete;
+    PermissionsBind& operator=(const PermissionsBind&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
+// Sets a file or folder's permission bits, and puts the old ones back when it ends.
+class ModeFor {
+public:
+    ModeFor(const QString& path, mode_t mode) : m_path(QFile::encodeName(path)) {
+        struct stat info {};
+        m_valid = ::stat(m_path.constData(), &info) == 0 && ::chmod(m_path.constData(), mode) == 0;
+        m_old = info.st_mode & 07777;
+    }
+    ~ModeFor() {
+        if (m_valid) {
+            ::chmod(m_path.constData(), m_old);
+        }
+    }
+    bool valid() const { return m_valid; }
+    ModeFor(const ModeFor&) = delete;
+    ModeFor& operator=(const ModeFor&) = delete;
+
+private:
+    QByteArray m_path;
+    mode_t m_old = 0;
+    bool m_valid = false;
+};
+
+// What a kept file's name looks like beside the settings file, and the second it was made.
+const QRegularExpression kKeptName(
+    QStringLiteral("^sx_QQ1234567890_qd_20170826\\.ini\\.unreadable-(\\d{8}-\\d{6})(-\\d+)?$"));
+
+QString keptNameFor(const QDateTime& moment) {
+    return QStringLiteral("sx_QQ1234567890_qd_20170826.ini.unreadable-") +
+           moment.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
 QStringList registeredKeys(const StubService& stub) {
@@ -268,21 +342,8 @@ void InstallKeyTest::unreadableStore_data() {
     QTest::addColumn<QByteArray>("content");
 
     QTest::newRow("the settings file is a folder") << true << QByteArray();
-    QTest::newRow("an unclosed section") << false << QByteArray("[Startup\nkey=abcdefghijk\n");
-    QTest::newRow("control characters") << false << QByteArray("[Startup]\n\x01\x02 garbage\n");
-    // Files that are not INI at all: no section of them names [Startup], so only reading
-    // the whole file shows that they cannot be the store.
-    QTest::newRow("JSON") << false
-                          << QByteArray(
-                                 "{\"Startup\": {\"key\": \"2017-08-26 10:00:00*12345\"}}\n");
-    QTest::newRow("plain text") << false << QByteArray("hello world\nthis is not ini\n");
-    QByteArray binary;
-    for (int i = 0; i < 1024; ++i) {
-        binary.append(char(i % 256));
-    }
-    QTest::newRow("binary") << false << binary;
-    QTest::newRow("no key, and malformed outside [Startup]")
-        << false << QByteArray("[Startup]\nother=1\n[Other]\n\x01\x02 garbage\n");
+    QTest::newRow("a file without read permission")
+        << false << QByteArray("[Startup]\nkey=2017-08-26 10:00:00*12345\n");
 }
 
 void InstallKeyTest::unreadableStore() {
@@ -297,8 +358,13 @@ void InstallKeyTest::unreadableStore() {
         QVERIFY(writeBytes(file, content));
     }
     const QStringList entriesBefore = entriesOf(client.configFolder());
+    {
+        const ModeFor mode(file, directory ? 0755 : 0);
+        QVERIFY(mode.valid());
+        const PermissionsBind permissionsBind;
 
-    load_install_key();
+        load_install_key();
+    }
 
     QCOMPARE(软件初始化::install_key, QStringLiteral("123456789"));
     // Nothing is stored: no file beside it, and the store itself is as it was.
@@ -331,15 +397,145 @@ void InstallKeyTest::unwritableFolderGivesAKeyForEachRun() {
     QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("afile")});
 }
 
+void InstallKeyTest::aFileThatDoesNotParseIsKeptBeside_data() {
+    QTest::addColumn<QByteArray>("content");
+
+    // Files that are not INI at all: no section of them names [Startup], so only reading
+    // the whole file shows that they cannot be the store.
+    QTest::newRow("JSON") << QByteArray(
+        "{\"Startup\": {\"key\": \"2017-08-26 10:00:00*12345\"}}\n");
+    QTest::newRow("plain text") << QByteArray("hello world\nthis is not ini\n");
+    QByteArray binary;
+    for (int i = 0; i < 1024; ++i) {
+        binary.append(char(i % 256));
+    }
+    QTest::newRow("binary") << binary;
+    // INI gone wrong.
+    QTest::newRow("an unclosed section") << QByteArray("[Startup\nkey=abcdefghijk\n");
+    QTest::newRow("control characters") << QByteArray("[Startup]\n\x01\x02 garbage\n");
+    QTest::newRow("no key, and malformed outside [Startup]")
+        << QByteArray("[Startup]\nother=1\n[Other]\n\x01\x02 garbage\n");
+    // Until now this file kept its bytes and gave a key for each run alone.
+    QTest::newRow("a value too short to be a key, and malformed elsewhere")
+        << QByteArray("[Startup]\nkey=short\n[Other]\n\x01\x02 garbage\n");
+}
+
+void InstallKeyTest::aFileThatDoesNotParseIsKeptBeside() {
+    QFETCH(QByteArray, content);
+
+    ClientFixture client;
+    const QString file = client.settingsFile();
+    QVERIFY(writeBytes(file, content));
+
+    const QDateTime before = QDateTime::currentDateTime();
+    const KeyRun run = loadKey();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    // A new key, stored as for a first run...
+    QVERIFY2(isNewKey(run), describe(run).constData());
+    QCOMPARE(bytesOf(file), QByteArray("[Startup]\nkey=") + run.key.toUtf8() + "\n");
+    // ...and the file that stood there, whole, under a name of the moment.
+    const QStringList entries = entriesOf(client.configFolder());
+    QCOMPARE(entries.size(), 2);
+    QVERIFY(entries.contains(QFileInfo(file).fileName()));
+    const QString kept = entries.at(entries.at(0) == QFileInfo(file).fileName() ? 1 : 0);
+    const QRegularExpressionMatch name = kKeptName.match(kept);
+    QVERIFY2(name.hasMatch(), qPrintable(kept));
+    QVERIFY2(name.captured(1) >= before.toString(QStringLiteral("yyyyMMdd-HHmmss")) &&
+                 name.captured(1) <= after.toString(QStringLiteral("yyyyMMdd-HHmmss")),
+             qPrintable(kept));
+    QVERIFY2(name.captured(2).isEmpty(), qPrintable(kept));
+    QCOMPARE(bytesOf(client.configFolder() + QLatin1Char('/') + kept), content);
+    QVERIFY(client.boxes().shown().isEmpty());
+
+    // The store is mended: the next run uses that key and keeps nothing more.
+    load_install_key();
+    QCOMPARE(软件初始化::install_key, run.key);
+    QCOMPARE(entriesOf(client.configFolder()), entries);
+}
+
+void InstallKeyTest::keptFilesNeverReplaceWhatIsThere() {
+    ClientFixture client;
+    const QString folder = client.configFolder() + QLatin1Char('/');
+    const QString file = client.settingsFile();
+    // The names of this second and the next ones are taken already: by files kept before,
+    // a folder, and a symbolic link to nowhere, which a rename must not follow.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int second = 0; second < 5; ++second) {
+        taken.append(keptNameFor(now.addSecs(second)));
+    }
+    taken.append(taken.first() + QStringLiteral("-2"));
+    for (const QString& name : taken) {
+        if (name == taken.at(1)) {
+            QVERIFY(QFile::link(folder + QStringLiteral("nowhere"), folder + name));
+        } else if (name == taken.at(2)) {
+            QVERIFY(QDir().mkpath(folder + name));
+        } else {
+            QVERIFY(writeBytes(folder + name, name.toUtf8()));
+        }
+    }
+    const QByteArray content("not INI, the newest\n");
+    QVERIFY(writeBytes(file, content));
+    const QStringList entriesBefore = entriesOf(client.configFolder());
+
+    const KeyRun run = loadKey();
+
+    QVERIFY2(isNewKey(run), describe(run).constData());
+    for (const QString& name : taken) {
+        if (name == taken.at(1)) {
+            QCOMPARE(QFileInfo(folder + name).symLinkTarget(), folder + QStringLiteral("nowhere"));
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("nowhere")));
+        } else if (name == taken.at(2)) {
+            QCOMPARE(entriesOf(folder + name), QStringList());
+        } else {
+            QCOMPARE(bytesOf(folder + name), name.toUtf8());
+        }
+    }
+    QStringList added = entriesOf(client.configFolder());
+    for (const QString& name : entriesBefore) {
+        added.removeOne(name);
+    }
+    QCOMPARE(added.size(), 1);
+    QVERIFY2(kKeptName.match(added.first()).hasMatch(), qPrintable(added.first()));
+    QVERIFY2(!taken.contains(added.first()), qPrintable(added.first()));
+    QCOMPARE(bytesOf(folder + added.first()), content);
+}
+
+void InstallKeyTest::aFileThatCannotBeMovedAsideGivesTheUnreadableKey() {
+    ClientFixture client;
+    const QString file = client.settingsFile();
+    const QByteArray content("{\"Startup\": {\"key\": \"2017-08-26 10:00:00*12345\"}}\n");
+    QVERIFY(writeBytes(file, content));
+    const QStringList entriesBefore = entriesOf(client.configFolder());
+    {
+        const ModeFor readOnly(client.configFolder(), 0555);
+        QVERIFY(readOnly.valid());
+        const PermissionsBind permissionsBind;
+
+        for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+            load_install_key();
+            QCOMPARE(软件初始化::install_key, QStringLiteral("123456789"));
+        }
+    }
+    QCOMPARE(entriesOf(client.configFolder()), entriesBefore);
+    QCOMPARE(bytesOf(file), content);
+    QVERIFY(client.boxes().shown().isEmpty());
+}
+
 void InstallKeyTest::aStoreMalformedElsewhereKeepsItsKeyAndItsBytes_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("key");  // empty: a new key for this run, stored nowhere
+    QTest::addColumn<QString>("key");
 
     QTest::newRow("a key")
         << QByteArray("[Startup]\nkey=2017-08-26 10:00:00*12345\n[Other]\n\x01\x02 garbage\n")
         << QStringLiteral("2017-08-26 10:00:00*12345");
-    QTest::newRow("a value too short to be a key")
-        << QByteArray("[Startup]\nkey=short\n[Other]\n\x01\x02 garbage\n") << QString();
+    QTest::newRow("a key after a line that is not INI")
+        << QByteArray("hello world\n[Startup]\nkey=2017-08-26 10:00:00*12345\n")
+        << QStringLiteral("2017-08-26 10:00:00*12345");
+    QTest::newRow("a key edited by hand")
+        << QByteArray("[Startup]\nkey=abc,defghijk\n[Other]\n\x01\x02 garbage\n")
+        << QStringLiteral("abc,defghijk");
 }
 
 void InstallKeyTest::aStoreMalformedElsewhereKeepsItsKeyAndItsBytes() {
@@ -348,17 +544,70 @@ void InstallKeyTest::aStoreMalformedElsewhereKeepsItsKeyAndItsBytes() {
 
     ClientFixture client;
     QVERIFY(writeBytes(client.settingsFile(), content));
+    const QStringList entriesBefore = entriesOf(client.configFolder());
 
-    const KeyRun run = loadKey();
+    load_install_key();
 
-    if (key.isEmpty()) {
-        QVERIFY2(isNewKey(run), describe(run).constData());
-    } else {
-        QCOMPARE(run.key, key);
-    }
-    // Rewriting the file would drop the lines it cannot parse.
+    QCOMPARE(软件初始化::install_key, key);
+    // Rewriting the file would drop the lines it cannot parse; with a key, nothing is kept
+    // aside either.
     QCOMPARE(bytesOf(client.settingsFile()), content);
+    QCOMPARE(entriesOf(client.configFolder()), entriesBefore);
     QVERIFY(client.boxes().shown().isEmpty());
+}
+
+void InstallKeyTest::aHandEditedKeyIsUsedAsTyped_data() {
+    QTest::addColumn<QByteArray>("line");  // after "[Startup]\n"
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("a comma") << QByteArray("key=abc,defghijk\n") << QStringLiteral("abc,defghijk");
+    QTest::newRow("a semicolon") << QByteArray("key=abcdefghij;note\n")
+                                 << QStringLiteral("abcdefghij;note");
+    QTest::newRow("blanks around")
+        << QByteArray("key=  spaced key  \n") << QStringLiteral("  spaced key  ");
+    QTest::newRow("a tab inside") << QByteArray("key=abcde\tfghij\n")
+                                  << QStringLiteral("abcde\tfghij");
+    QTest::newRow("blanks around the equals sign")
+        << QByteArray("key = abcdefghij\n") << QStringLiteral(" abcdefghij");
+    QTest::newRow("quotes around a plain text")
+        << QByteArray("key=\"abcdefghij\"\n") << QStringLiteral("\"abcdefghij\"");
+    QTest::newRow("backslashes of a Windows path")
+        << QByteArray("key=C:\\keys\\mine.txt\n") << QStringLiteral("C:\\keys\\mine.txt");
+    QTest::newRow("a hash") << QByteArray("key=abc#defghij\n") << QStringLiteral("abc#defghij");
+    QTest::newRow("an equals sign")
+        << QByteArray("key=a=b=c=d=e=f\n") << QStringLiteral("a=b=c=d=e=f");
+    QTest::newRow("Qt's own type marks")
+        << QByteArray("key=@ByteArray(abcdefghij)\n") << QStringLiteral("@ByteArray(abcdefghij)");
+    QTest::newRow("Chinese and a comma")
+        << QByteArray("key=关键词，登记,一二三四\n") << QStringLiteral("关键词，登记,一二三四");
+    QTest::newRow("CR LF line ends")
+        << QByteArray("key=abc,defghijk\r\nother=1\r\n") << QStringLiteral("abc,defghijk");
+    QTest::newRow("no line end at the end of the file")
+        << QByteArray("key=abcdefghij;") << QStringLiteral("abcdefghij;");
+    QTest::newRow("the last of two lines")
+        << QByteArray("key=first,key-1\nkey=second,key-2\n") << QStringLiteral("second,key-2");
+    QTest::newRow("[Startup] with blanks, after another section's key")
+        << QByteArray("[Other]\nkey=not this one\n [ Startup ] \nkey=abc;defghijk\n")
+        << QStringLiteral("abc;defghijk");
+    // The form the client writes reads as what was written, also when typed by hand.
+    QTest::newRow("in the written form")
+        << QByteArray("key=\"a,\\\"quoted\\\" key\"\n") << QStringLiteral("a,\"quoted\" key");
+}
+
+void InstallKeyTest::aHandEditedKeyIsUsedAsTyped() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+
+    ClientFixture client;
+    const QByteArray content = line.startsWith("[") ? line : QByteArray("[Startup]\n") + line;
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    const QStringList entriesBefore = entriesOf(client.configFolder());
+
+    load_install_key();
+
+    QCOMPARE(软件初始化::install_key, key);
+    QCOMPARE(bytesOf(client.settingsFile()), content);
+    QCOMPARE(entriesOf(client.configFolder()), entriesBefore);
 }
 
 void InstallKeyTest::storeKeepsWhatIsWritten_data() {
@@ -371,6 +620,19 @@ void InstallKeyTest::storeKeepsWhatIsWritten_data() {
     QTest::newRow("line breaks") << QStringLiteral("第一行\n第二行\r\n");
     QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600");
     QTest::newRow("empty") << QString();
+    // The corners of Qt's INI form.
+    QTest::newRow("quotes only") << QStringLiteral("\"abcdefghij\"");
+    QTest::newRow("a leading at sign") << QStringLiteral("@ByteArray(abc)");
+    QTest::newRow("two leading at signs") << QStringLiteral("@@abcdefghij");
+    QTest::newRow("a NUL") << QStringLiteral("abc") + QChar::Null + QStringLiteral("1defghij");
+    QTest::newRow("a control character before hex digits") << QStringLiteral(
+        "\x01"
+        "2a\x1f"
+        "bc\x7f"
+        "def");
+    QTest::newRow("a backslash before letters") << QStringLiteral("C:\\x41\\new");
+    QTest::newRow("blanks and a comma") << QStringLiteral(" a, b ");
+    QTest::newRow("a line separator") << QStringLiteral("abc\u2028def\u0085ghi");
 }
 
 void InstallKeyTest::storeKeepsWhatIsWritten() {
@@ -407,9 +669,52 @@ void InstallKeyTest::storeRefusesToReadAnUnreadableStore() {
     } else {
         QVERIFY(writeBytes(file, content));
     }
+    const ModeFor mode(file, directory ? 0755 : 0);
+    QVERIFY(mode.valid());
+    const PermissionsBind permissionsBind;
     const platform::SettingsStore store(client.deployment().settings_app_name);
     QCOMPARE(failureOf([&] { store.read(QStringLiteral("Startup"), QStringLiteral("key")); }),
              std::optional<qint32>(75));
+    QCOMPARE(failureOf([&] { store.parses(); }), std::optional<qint32>(75));
+}
+
+void InstallKeyTest::storeJudgesAFileAsQtsReaderDoes_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("parses");
+
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("a key as the client writes it")
+        << QByteArray("[Startup]\nkey=2017-08-26 10:00:00*12345\n") << true;
+    QTest::newRow("comments, blank lines, CR LF")
+        << QByteArray("; made by hand\r\n\r\n[Startup]\r\nkey=a;b\r\n") << true;
+    QTest::newRow("a quoted value over two lines")
+        << QByteArray("[Startup]\nkey=\"first\nsecond\"\n") << true;
+    QTest::newRow("a line carried on by a backslash")
+        << QByteArray("[Startup]\nkey=first\\\nsecond\n") << true;
+    QTest::newRow("a line without an equals sign") << QByteArray("[Startup]\nkey\n") << false;
+    QTest::newRow("a hash comment") << QByteArray("# made by hand\n[Startup]\nkey=a\n") << false;
+    QTest::newRow("an unclosed section") << QByteArray("[Startup\nkey=abcdefghijk\n") << false;
+    QTest::newRow("an equals sign only in quotes") << QByteArray("[Startup]\n\"a=b\"\n") << false;
+    QTest::newRow("a byte-order mark before a section")
+        << QByteArray("\xEF\xBB\xBF[Startup]\nkey=abcdefghijk\n") << false;
+    QTest::newRow("a byte-order mark before a key")
+        << QByteArray("\xEF\xBB\xBFother=1\n[Startup]\nkey=abcdefghijk\n") << true;
+    QTest::newRow("JSON") << QByteArray("{\"Startup\": {\"key\": \"x\"}}\n") << false;
+}
+
+void InstallKeyTest::storeJudgesAFileAsQtsReaderDoes() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, parses);
+
+    ClientFixture client;
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    const platform::SettingsStore store(client.deployment().settings_app_name);
+
+    QCOMPARE(store.parses(), parses);
+    // Qt's reader, asked for every key of a file it has not seen before, agrees.
+    QSettings settings(client.settingsFile(), QSettings::IniFormat);
+    settings.allKeys();
+    QCOMPARE(settings.status() == QSettings::NoError, parses);
 }
 
 void InstallKeyTest::storeFailsWhereItCannotWrite() {

@@ -3,8 +3,11 @@
 The install key lives in <XDG_CONFIG_HOME>/<settings_app_name>.ini, group [Startup], key
 key. A store that cannot be read gives the key "123456789" and is left as it was; one
 that can be read but not written gives a new key for this run only; either way the
-program starts. A key once stored is complete: a kill at any moment leaves either no key
-or a whole one, and the next start uses it.
+program starts. A file that does not parse as INI is kept beside under a name of its own
+and a new key is stored in its place; where it cannot be moved, the run is one of an
+unreadable store. A key edited by hand is used as the line holds it. A key once stored
+is complete: a kill at any moment leaves either no key or a whole one, and the next
+start uses it.
 
 Permissions do not stop root. When the suite runs as root, the clients of the cases that
 need an unreadable file or a read-only folder run as root without the two capabilities
@@ -14,6 +17,7 @@ setpriv; as any other user they run as they are.
 
 import os
 import random
+import re
 import stat
 import threading
 import time
@@ -26,6 +30,24 @@ NOT_INI = [
     ("JSON", b'{"Startup": {"key": "2017-08-26 10:00:00*12345"}}\n'),
     ("binary", bytes(range(256)) * 4),
     ("an unclosed section", b"[Startup\nkey=2017-08-26 10:00:00*12345\n"),
+]
+
+# Where a file that does not parse is kept: the settings file's name, then the moment.
+KEPT_NAME = re.compile(r"^" + re.escape(DEFAULT_SETTINGS_NAME) +
+                       r"\.ini\.unreadable-\d{8}-\d{6}(-\d+)?$")
+
+# Keys edited by hand, each with what the client must register: the line's text after
+# "key=" as it stands.
+HAND_EDITED = [
+    ("a comma", b"[Startup]\nkey=abc,defghijk\n", "abc,defghijk"),
+    ("a semicolon", b"[Startup]\nkey=abcdefghij;note\n", "abcdefghij;note"),
+    ("blanks around", b"[Startup]\nkey=  spaced key  \n", "  spaced key  "),
+    ("double quotes", b'[Startup]\nkey="abcdefghij"\n', '"abcdefghij"'),
+    ("backslashes", b"[Startup]\nkey=C:\\keys\\mine.txt\n", "C:\\keys\\mine.txt"),
+    ("a hash and equals signs", b"[Startup]\nkey=abc#def=ghij\n", "abc#def=ghij"),
+    ("Qt's own type mark", b"[Startup]\nkey=@ByteArray(abcdefghij)\n", "@ByteArray(abcdefghij)"),
+    ("Chinese, CR LF line ends", "[Startup]\r\nkey=关键词，登记,一二三\r\n".encode("utf-8"),
+     "关键词，登记,一二三"),
 ]
 
 
@@ -80,6 +102,10 @@ def _start(ctx, config, expected_key, name, prefix):
     return keys[0]
 
 
+def kept_files(config):
+    return sorted(n for n in os.listdir(config) if KEPT_NAME.match(n))
+
+
 @case("settings file that is not INI", quick=True)
 def not_ini(ctx):
     for number, (what, data) in enumerate(NOT_INI, 1):
@@ -88,9 +114,48 @@ def not_ini(ctx):
         settings = os.path.join(config, DEFAULT_SETTINGS_NAME + ".ini")
         with open(settings, "wb") as file:
             file.write(data)
-        starts_with_key(ctx, config, UNREADABLE_STORE_KEY, name=f"stub{number}", label=what)
+        key = starts_with_key(ctx, config, name=f"stub{number}", label=what)
+        check(KEY_FORM.match(key), f"{what}: the new key {key!r}")
+        check_equal(settings_key(settings), key, f"the stored key ({what})")
+        kept = kept_files(config)
+        check_equal(len(kept), 1, f"files kept beside the settings file ({what}): {kept}")
+        with open(os.path.join(config, kept[0]), "rb") as file:
+            check_equal(file.read(), data, f"the kept file ({what})")
+        # Mended for good: the next start sends that key and keeps nothing more.
+        starts_with_key(ctx, config, key, name=f"again{number}", label=f"{what}, next start")
+        check_equal(kept_files(config), kept, f"files kept beside ({what}, next start)")
+
+
+@case("settings file that is not INI, in a read-only folder")
+def not_ini_read_only_folder(ctx):
+    prefix = without_permission_override()
+    config = ctx.path("config")
+    os.makedirs(config)
+    with open(os.path.join(config, DEFAULT_SETTINGS_NAME + ".ini"), "wb") as file:
+        file.write(NOT_INI[0][1])
+    os.chmod(config, 0o555)
+    ctx.cleanup.callback(os.chmod, config, 0o755)
+    before = folder_snapshot(config)
+    # It cannot be kept beside, so it is not replaced either: the key of an unreadable store.
+    for name in ("first", "second"):
+        starts_with_key(ctx, config, UNREADABLE_STORE_KEY, name=name, prefix=prefix)
+    check_equal(folder_snapshot(config), before, "the read-only folder")
+    if os.geteuid() == 0:
+        ctx.note("as root without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH")
+
+
+@case("key edited by hand in the settings file")
+def hand_edited_key(ctx):
+    for number, (what, data, expected) in enumerate(HAND_EDITED, 1):
+        config = ctx.path(f"config{number}")
+        os.makedirs(config)
+        settings = os.path.join(config, DEFAULT_SETTINGS_NAME + ".ini")
+        with open(settings, "wb") as file:
+            file.write(data)
+        starts_with_key(ctx, config, expected, name=f"stub{number}", label=what)
         with open(settings, "rb") as file:
             check_equal(file.read(), data, f"the settings file ({what})")
+        check_equal(kept_files(config), [], f"files kept beside ({what})")
 
 
 @case("settings file that is empty", quick=True)
