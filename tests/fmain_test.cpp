@@ -396,11 +396,22 @@ void FmainTest::focusOrder() {
     first->setFocus(Qt::OtherFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), first);
 
+    // The page in the view takes the keyboard through the engine's inner widget, and a Tab
+    // pressed there is the engine's to pass on, in its own time.
+    DemoView* view = m_window->Web1();
+    const auto inView = [view] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused != nullptr && (focused == view || view->isAncestorOf(focused));
+    };
     QStringList visited;
     for (qsizetype i = 0; i < visits.size(); ++i) {
+        const bool wasInView = inView();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
                         backwards ? Qt::ShiftModifier : Qt::NoModifier);
-        visited << labelOf(QApplication::focusWidget());
+        if (wasInView) {
+            QTRY_VERIFY_WITH_TIMEOUT(!inView(), 10000);
+        }
+        visited << (inView() ? QStringLiteral("Web1") : labelOf(QApplication::focusWidget()));
     }
     QCOMPARE(visited, visits);
 }
