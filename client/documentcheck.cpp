@@ -35,7 +35,7 @@ QString addressVerdict(const QString& address, const QString& opens, const QStri
     if (address.isEmpty()) {
         return QStringLiteral("empty: ") + nothing;
     }
-    if (address.trimmed().isEmpty()) {
+    if (platform::isBlankAddress(address)) {
         return quoted(address) + QStringLiteral(": white space alone: ") + nothing;
     }
     const QUrl web = platform::webAddressOf(address);

@@ -4,6 +4,10 @@
 
 namespace platform {
 
+bool isBlankAddress(const QString& address) {
+    return address.trimmed().isEmpty();
+}
+
 QUrl webAddressOf(const QString& address) {
     QString text = address.trimmed();
     if (text.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) {

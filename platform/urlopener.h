@@ -20,6 +20,10 @@ enum class OpenOutcome {
 // file://, javascript:, another scheme, white space alone) the result is an empty QUrl.
 QUrl webAddressOf(const QString& address);
 
+// Whether the address text is empty or white space alone: an address that stands for
+// nothing at all, which op_url passes over without a word.
+bool isBlankAddress(const QString& address);
+
 // Hands the web address that the text stands for (see webAddressOf) to the desktop's
 // default handler, the browser, without waiting for it. Anything that is not a web
 // address is declined without any effect. Does not pump events.

@@ -58,6 +58,13 @@ QByteArray encodedName(const QString& path) {
     return QFile::encodeName(path);
 }
 
+// Makes a FIFO at `fifo` and, when `link` is given, a symbolic link to it there; false
+// when either cannot be made.
+bool makeFifo(const QString& fifo, const QString& link = QString()) {
+    return ::mkfifo(encodedName(fifo).constData(), 0644) == 0 &&
+           (link.isEmpty() || QFile::link(fifo, link));
+}
+
 QByteArray contentOf(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -918,10 +925,7 @@ void FilesTest::writeToAFifoWithoutAReaderEndsAtOnce() {
     QFETCH(bool, throughALink);
     const QString fifo = path(QStringLiteral("fifo"));
     const QString link = path(QStringLiteral("link"));
-    QVERIFY(::mkfifo(encodedName(fifo).constData(), 0644) == 0);
-    if (throughALink) {
-        QVERIFY(QFile::link(fifo, link));
-    }
+    QVERIFY(makeFifo(fifo, throughALink ? link : QString()));
     const QStringList before = entriesOf(m_dir->path());
     const AtNextPump pump;
 
@@ -954,10 +958,7 @@ void FilesTest::writeToAFifoReachesItsReader() {
     QFETCH(bool, moreThanItHolds);
     const QString fifo = path(QStringLiteral("fifo"));
     const QString link = path(QStringLiteral("link"));
-    QVERIFY(::mkfifo(encodedName(fifo).constData(), 0644) == 0);
-    if (throughALink) {
-        QVERIFY(QFile::link(fifo, link));
-    }
+    QVERIFY(makeFifo(fifo, throughALink ? link : QString()));
     const QStringList before = entriesOf(m_dir->path());
     FifoReader reader(fifo);
     QVERIFY(reader.isOpen());
@@ -983,7 +984,7 @@ void FilesTest::writeToAFifoWhoseReaderLeavesEnds_data() {
 void FilesTest::writeToAFifoWhoseReaderLeavesEnds() {
     QFETCH(bool, partWay);
     const QString fifo = path(QStringLiteral("fifo"));
-    QVERIFY(::mkfifo(encodedName(fifo).constData(), 0644) == 0);
+    QVERIFY(makeFifo(fifo));
     FifoReader reader(fifo);
     QVERIFY(reader.isOpen());
     const QByteArray line = QByteArray(4 * reader.capacity(), 'x');
@@ -1014,7 +1015,7 @@ void FilesTest::writeToAFifoWhoseReaderLeavesEnds() {
 // serving the window's events meanwhile; what the FIFO took stays in it.
 void FilesTest::inPlaceWriteGivesUpOnAReaderThatTakesNothing() {
     const QString fifo = path(QStringLiteral("fifo"));
-    QVERIFY(::mkfifo(encodedName(fifo).constData(), 0644) == 0);
+    QVERIFY(makeFifo(fifo));
     FifoReader reader(fifo);
     QVERIFY(reader.isOpen());
     const int capacity = reader.capacity();

@@ -13,7 +13,7 @@
 #include <exception>
 
 void mycode::op_url(QString url) {
-    if (url.trimmed().isEmpty()) {
+    if (platform::isBlankAddress(url)) {
         return;
     }
     bool opened = false;

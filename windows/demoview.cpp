@@ -42,7 +42,7 @@ private:
 // page opens goes to the view's newWindowRequested instead, and the view keeps its page.
 class DemoPage : public QWebEnginePage {
 public:
-    DemoPage(DemoView* view) : QWebEnginePage(view), m_view(view) {}
+    explicit DemoPage(DemoView* view) : QWebEnginePage(view), m_view(view) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
