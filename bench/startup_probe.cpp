@@ -78,7 +78,7 @@ public:
         m_submit->installEventFilter(this);
 
         DemoView* view = window.Web1();
-        QObject::connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
+        QObject::connect(view, &DemoView::loadFinished, this, [this, view](bool ok) {
             if (ok && !m_page && isDemoPage(view->url())) {
                 m_page = true;
                 m_report.moment("page");

@@ -8,7 +8,6 @@
 #include "platform/application.h"
 #include "platform/interfacelanguage.h"
 #include "platform/runtime.h"
-#include "platform/webengineenv.h"
 #include "windows/fmain.h"
 
 #include <cstdio>
@@ -52,10 +51,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         return checkDocumentFile(command.documentFile, *load.deployment);
     }
 
-    // The web view's engine shares OpenGL contexts and must be prepared before the
-    // application object exists.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    platform::prepareWebEngine();
+    // The web view's engine is loaded when the page is first shown, not here.
     platform::quietToolkitDiagnostics();
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keyword-client"));

@@ -29,7 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # nothing links what the Chinese interface needs: a Song (serif) CJK face for the captions,
 # and Qt's Chinese translations for the toolkit's own texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-arphic-uming, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-noto-cjk | fonts-arphic-uming, qt6-translations-l10n, qml6-module-qtwebengine, qml6-module-qtqml-workerscript")
 # Servers reached over https:// need the certificate authorities.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
 

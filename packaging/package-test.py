@@ -30,9 +30,11 @@ DESKTOP_ID = "keyword-client.desktop"
 PROGRAM = "keyword-client"
 
 
-def expected_files(metainfo):
+def expected_files(metainfo, engine_module):
     return {
         "bin/" + PROGRAM,
+        # The demo view's engine, where the program looks for it.
+        os.path.normpath(os.path.join("bin", engine_module)),
         "share/applications/" + DESKTOP_ID,
         "share/metainfo/" + metainfo,
         "share/icons/hicolor/64x64/apps/" + PROGRAM + ".png",
@@ -220,7 +222,7 @@ def test_install(checks, options):
         prefix = os.path.join(scratch, "prefix")
         if not checks.run(["cmake", "--install", options.build, "--prefix", prefix]):
             return
-        found, expected = files_under(prefix), expected_files(options.metainfo)
+        found, expected = files_under(prefix), expected_files(options.metainfo, options.engine_module)
         checks.check(not expected - found, "not installed: %s" % sorted(expected - found))
         checks.check(not found - expected, "installed but not expected: %s" % sorted(found - expected))
         installed = os.path.join(prefix, "bin", PROGRAM)
@@ -273,8 +275,10 @@ def test_deb(checks, options):
         checks.check(len(fields["Description"].splitlines()) > 1, "the Description has no long description")
         groups = dependency_names(fields["Depends"])
         names = set().union(*groups)
-        # dpkg-shlibdeps found the libraries the program links; the font comes from us.
-        for library in ("libqt6core6", "libqt6widgets6", "libqt6webenginewidgets6", "libcurl4"):
+        # dpkg-shlibdeps found the libraries the program and its engine module link; the
+        # font and the QML modules of the demo page come from us.
+        for library in ("libqt6core6", "libqt6widgets6", "libqt6quick6", "libcurl4",
+                        "qml6-module-qtwebengine", "qml6-module-qtqml-workerscript"):
             checks.check(library in names, "Depends lacks %s: %s" % (library, fields["Depends"]))
         # The captions ask for a Song face: the font dependency is one, whichever
         # alternative apt picks.
@@ -291,7 +295,7 @@ def test_deb(checks, options):
         if not checks.run(["dpkg", "-x", deb, root]):
             return
         found = files_under(root)
-        expected = {"usr/" + name for name in expected_files(options.metainfo)}
+        expected = {"usr/" + name for name in expected_files(options.metainfo, options.engine_module)}
         checks.check(not expected - found, "not in the package: %s" % sorted(expected - found))
         checks.check(not found - expected, "in the package but not expected: %s" % sorted(found - expected))
         unpacked = os.path.join(root, "usr/bin", PROGRAM)
@@ -311,6 +315,8 @@ def main():
     parser.add_argument("--client", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--metainfo", required=True)
+    parser.add_argument("--engine-module", required=True,
+                        help="the demo view's engine module, relative to bin/")
     options = parser.parse_args()
     checks = Checks()
     (test_install if options.mode == "install" else test_deb)(checks, options)

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWebEnginePage>
 
 #include <optional>
 
@@ -48,7 +47,7 @@ const QString kScrollingCut = QStringLiteral(
 // Runs a script in the view's page and returns its result once it arrives.
 std::optional<QVariant> evaluate(DemoView* view, const QString& script) {
     std::optional<QVariant> result;
-    view->page()->runJavaScript(script, [&](const QVariant& value) { result = value; });
+    view->runJavaScript(script, [&](const QVariant& value) { result = value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000)) {
         return std::nullopt;
     }
@@ -188,7 +187,7 @@ void DemoViewTest::localFilesStayOutOfTheView() {
     view->load(QUrl(server.baseUrl() + QStringLiteral("pic_show.html")));
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
 
-    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    QSignalSpy finished(view, &DemoView::loadFinished);
     view->load(QUrl::fromLocalFile(content.filePath(QStringLiteral("pic_show.html"))));
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 20000);
     QCOMPARE(finished.last().first().toBool(), false);
@@ -211,9 +210,9 @@ void DemoViewTest::aPageAskedForBeforeTheFirstLoadKeepsTheRules() {
     ClientFixture client;
     DemoView* view = client.window().Web1();
     QVERIFY(view->url().isEmpty());
-    QVERIFY(view->page() != nullptr);
+    QVERIFY(!view->engineLoaded());
 
-    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    QSignalSpy finished(view, &DemoView::loadFinished);
     view->load(QUrl::fromLocalFile(content.filePath(QStringLiteral("pic_show.html"))));
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 20000);
     QCOMPARE(finished.last().first().toBool(), false);
@@ -242,7 +241,7 @@ void DemoViewTest::aViewClosedWhileItsDocumentCompletesSaysNoMore() {
     connect(view, &DemoView::DocumentComplete, this, [&completed] { ++completed; });
     QSignalSpy destroyed(view, &QObject::destroyed);
     // Connected after the view's own handler, which has just started the script by then.
-    connect(view, &QWebEngineView::loadFinished, view, &QObject::deleteLater);
+    connect(view, &DemoView::loadFinished, view, &QObject::deleteLater);
 
     view->load(QUrl(server.baseUrl() + QStringLiteral("pic_show.html")));
     QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, 20000);
@@ -277,11 +276,11 @@ void DemoViewTest::newWindowsOfThePageOpenInTheBrowser() {
     QVERIFY(client.runStartUp());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
     const QUrl page(server.baseUrl() + QStringLiteral("pic_show.html"));
-    QTRY_VERIFY(view->focusProxy() != nullptr);
+    QTRY_VERIFY(view->pageWindow() != nullptr);
 
     // Clicks as the user's mouse makes them, on the page's own widget.
     const auto click = [&](int x, int y) {
-        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        QTest::mouseClick(view->pageWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     };
     click(120, 40);
     QTRY_COMPARE_WITH_TIMEOUT(client.opened().size(), 1, 20000);

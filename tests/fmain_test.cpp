@@ -386,18 +386,12 @@ void FmainTest::focusOrder() {
     m_window->C_gn(0)->setEnabled(submitEnabled);
     m_window->Web1()->setVisible(webViewShown);
     showActive();
-    if (webViewShown) {
-        // The engine adds the view's inner widget a moment after the view is shown, and
-        // the window then sets its tab order again.
-        QTRY_VERIFY(!m_window->Web1()->findChildren<QWidget*>().isEmpty());
-        QCoreApplication::processEvents();
-    }
     QWidget* first = widgetByLabel(*m_window, start);
     first->setFocus(Qt::OtherFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), first);
 
-    // The page in the view takes the keyboard through the engine's inner widget, and a Tab
-    // pressed there is the engine's to pass on, in its own time.
+    // Without a page (none was loaded) the view is one stop of the order; with one, a Tab
+    // pressed in the page is the engine's to pass on, in its own time.
     DemoView* view = m_window->Web1();
     const auto inView = [view] {
         QWidget* focused = QApplication::focusWidget();

@@ -3,6 +3,7 @@
 #include "windows/demoview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -10,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <QWebEnginePage>
 
 #include <memory>
 #include <optional>
@@ -113,18 +113,50 @@ void InterfaceLanguageTest::textBoxContextMenuIsChinese() {
 }
 
 void InterfaceLanguageTest::webViewContextMenuIsChinese() {
-    // The menu is made of the page's actions when the user asks for it.
+    // The menu that a right click into the page opens, over the page and over a text field.
     DemoView view;
-    const struct {
-        QWebEnginePage::WebAction action;
-        QString text;
-    } expected[] = {{QWebEnginePage::Back, QStringLiteral("后退")},
-                    {QWebEnginePage::Forward, QStringLiteral("前进")},
-                    {QWebEnginePage::Reload, QStringLiteral("重新加载")},
-                    {QWebEnginePage::Copy, QStringLiteral("复制")},
-                    {QWebEnginePage::SavePage, QStringLiteral("保存页面")}};
-    for (const auto& [action, text] : expected) {
-        QCOMPARE(view.pageAction(action)->text().remove(QLatin1Char('&')), text);
+    view.resize(653, 465);
+    view.show();
+    QSignalSpy completed(&view, &DemoView::DocumentComplete);
+    view.load(QUrl(QStringLiteral(
+        "data:text/html;charset=utf-8,<body style='margin:0'><p>demo</p>"
+        "<input id='f' style='position:absolute;left:0;top:200px;width:300px;height:40px'>"
+        "</body>")));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(view.pageWindow()));
+
+    const auto menuAt = [&](const QPoint& at) {
+        QMenu* menu = nullptr;
+        const auto shown = [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QMenu*>(widget); found && found->isVisible()) {
+                    menu = found;
+                }
+            }
+            return menu != nullptr;
+        };
+        for (int attempt = 0; attempt < 20 && !shown(); ++attempt) {
+            QTest::mouseClick(view.pageWindow(), Qt::RightButton, Qt::NoModifier, at);
+            QTest::qWait(250);  // each try waits for the engine's answer
+        }
+        const QStringList texts = menu != nullptr ? actionTexts(*menu) : QStringList();
+        if (menu != nullptr) {
+            menu->close();
+        }
+        return texts;
+    };
+
+    const QStringList page = menuAt(QPoint(400, 100));
+    for (const QString& expected :
+         {QStringLiteral("后退"), QStringLiteral("前进"), QStringLiteral("重新加载")}) {
+        QVERIFY2(page.contains(expected), qPrintable(page.join(QLatin1String(" | "))));
+    }
+    QVERIFY2(!anyContains(page, QStringLiteral("Reload")), qPrintable(page.join(" | ")));
+
+    const QStringList field = menuAt(QPoint(100, 220));
+    for (const QString& expected : {QStringLiteral("剪切"), QStringLiteral("复制"),
+                                    QStringLiteral("粘贴"), QStringLiteral("全选")}) {
+        QVERIFY2(anyContains(field, expected), qPrintable(field.join(QLatin1String(" | "))));
     }
 }
 
@@ -134,7 +166,7 @@ void InterfaceLanguageTest::theEnginesErrorPageIsChinese() {
     DemoView view;
     view.resize(653, 465);
     view.show();
-    QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+    QSignalSpy finished(&view, &DemoView::loadFinished);
     view.load(QUrl(QStringLiteral("http://127.0.0.1:%1/pic_show.html").arg(port)));
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 30000);
     QCOMPARE(finished.first().first().toBool(), false);
@@ -143,7 +175,7 @@ void InterfaceLanguageTest::theEnginesErrorPageIsChinese() {
     QString shown;
     const auto showsChinese = [&] {
         std::optional<QString> text;
-        view.page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+        view.runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
                                    [&](const QVariant& value) { text = value.toString(); });
         (void)QTest::qWaitFor([&] { return text.has_value(); }, 5000);
         shown = text.value_or(QString());

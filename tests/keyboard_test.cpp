@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -33,6 +35,7 @@ private slots:
     void tabWalksTheWholeOrderAfterStartUp();
     void theFormIsFilledAndSubmittedWithKeysOnly();
     void thePageTakesTheKeysOfItsOwnFields();
+    void aPageAskingForTheKeyboardLeavesItWithTheForm();
     void returnOnTheSubmitButtonSubmitsOnce_data();
     void returnOnTheSubmitButtonSubmitsOnce();
 
@@ -81,7 +84,7 @@ const QStringList kRound{
 // The id of the page's focused element, or "" when none has the focus.
 QString pageFocus(DemoView* view) {
     std::optional<QString> id;
-    view->page()->runJavaScript(
+    view->runJavaScript(
         QStringLiteral("document.hasFocus() && document.activeElement ? "
                        "document.activeElement.id : ''"),
         [&](const QVariant& value) { id = value.toString(); });
@@ -141,21 +144,30 @@ void KeyboardTest::startUp() {
 
 QString KeyboardTest::focusLabel() const {
     DemoView* view = m_client->window().Web1();
-    QWidget* focused = QApplication::focusWidget();
-    if (focused != nullptr && (focused == view || view->isAncestorOf(focused))) {
+    // The page has the keyboard in a window of its own, and no widget the focus meanwhile.
+    if (view->pageWindow() != nullptr && QGuiApplication::focusWindow() == view->pageWindow()) {
         return QStringLiteral("Web1#") + pageFocus(view);
     }
-    return labelOf(focused);
+    return labelOf(QApplication::focusWidget());
 }
 
 void KeyboardTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QWidget* focused = QApplication::focusWidget();
-    QVERIFY2(focused != nullptr, "no widget has the focus");
     const QString before = focusLabel();
-    QTest::keyClick(focused, key, modifiers);
-    if (before.startsWith(QLatin1String("Web1#")) && key == Qt::Key_Tab) {
-        // The engine moves the focus inside the page, or hands it back to the window.
-        QTRY_VERIFY_WITH_TIMEOUT(focusLabel() != before, 10000);
+    if (before.startsWith(QLatin1String("Web1#"))) {
+        QTest::keyClick(QGuiApplication::focusWindow(), key, modifiers);
+        if (key == Qt::Key_Tab) {
+            // The engine moves the focus inside the page, or hands it back to the window.
+            QTRY_VERIFY_WITH_TIMEOUT(focusLabel() != before, 10000);
+        }
+    } else {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(focused != nullptr, "no widget has the focus");
+        QTest::keyClick(focused, key, modifiers);
+    }
+    // Into the page, its window takes the keyboard and the engine puts the focus on an
+    // element, each in its own time.
+    if (m_client->window().Web1()->hasFocus() || focusLabel() == QLatin1String("Web1#")) {
+        QTRY_VERIFY_WITH_TIMEOUT(focusLabel().size() > 5, 10000);
     }
 }
 
@@ -168,6 +180,16 @@ void KeyboardTest::tabTo(const QString& target, bool backwards) {
 
 void KeyboardTest::type(const QString& text) {
     for (const QChar character : text) {
+        if (focusLabel().startsWith(QLatin1String("Web1#"))) {
+            QWindow* page = QGuiApplication::focusWindow();
+            if (character.unicode() < 0x80) {
+                QTest::keyClick(page, character.toLatin1());
+            } else {
+                QTest::sendKeyEvent(QTest::Click, page, Qt::Key_unknown, QString(character),
+                                    Qt::NoModifier);
+            }
+            continue;
+        }
         QWidget* focused = QApplication::focusWidget();
         QVERIFY2(focused != nullptr, "no widget has the focus");
         if (character.unicode() < 0x80) {
@@ -286,7 +308,7 @@ void KeyboardTest::thePageTakesTheKeysOfItsOwnFields() {
     DemoView* view = window.Web1();
     const auto pageValue = [&] {
         std::optional<QString> value;
-        view->page()->runJavaScript(QStringLiteral("document.getElementById('search').value"),
+        view->runJavaScript(QStringLiteral("document.getElementById('search').value"),
                                     [&](const QVariant& result) { value = result.toString(); });
         return QTest::qWaitFor([&] { return value.has_value(); }, 5000) ? *value : QString();
     };
@@ -300,26 +322,65 @@ void KeyboardTest::thePageTakesTheKeysOfItsOwnFields() {
 
     // A click back into an entry: the keys go there, and the page keeps what it had.
     QTest::mouseClick(window.Tip(1), Qt::LeftButton);
-    QCOMPARE(focusLabel(), QStringLiteral("Tip(1)"));
+    // The window takes the keyboard back from the page's window in the desktop's time.
+    QTRY_COMPARE_WITH_TIMEOUT(focusLabel(), QStringLiteral("Tip(1)"), 10000);
     type(QStringLiteral("42"));
     QCOMPARE(window.Tip(1)->text(), QStringLiteral("42"));
 
     // A click into the page's link gives the page the keyboard again, on that element.
     std::optional<QVariantList> box;
-    view->page()->runJavaScript(
+    view->runJavaScript(
         QStringLiteral("(function () { var r = document.getElementById('more')"
                        ".getBoundingClientRect(); return [r.left + r.width / 2,"
                        " r.top + r.height / 2]; })()"),
         [&](const QVariant& result) { box = result.toList(); });
     QVERIFY(QTest::qWaitFor([&] { return box.has_value(); }, 5000));
     QCOMPARE(box->size(), 2);
-    QWidget* inner = view->focusProxy();
+    QWindow* inner = view->pageWindow();
     QVERIFY(inner != nullptr);
     const QPoint middle(qRound(box->at(0).toDouble()), qRound(box->at(1).toDouble()));
     QTest::mouseClick(inner, Qt::LeftButton, Qt::NoModifier, middle);
     QTRY_COMPARE_WITH_TIMEOUT(focusLabel(), QStringLiteral("Web1#more"), 10000);
     QCOMPARE(pageValue(), QStringLiteral("abc"));
     QCOMPARE(window.Tip(1)->text(), QStringLiteral("42"));
+}
+
+// The page asks for the keyboard by itself (its entry has autofocus) while the window is
+// still in the background. When the user brings the window to the front, the keyboard is
+// the form's, on the control that had the focus, and what the user types goes there.
+void KeyboardTest::aPageAskingForTheKeyboardLeavesItWithTheForm() {
+    Fmain& window = m_client->window();
+    DemoView* view = window.Web1();
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+    QVERIFY(m_client->runStartUp());
+    window.Tip(0)->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+    const auto inPage = [&](const QString& script) {
+        std::optional<QString> value;
+        view->runJavaScript(script, [&](const QVariant& result) { value = result.toString(); });
+        return QTest::qWaitFor([&] { return value.has_value(); }, 5000) ? *value : QString();
+    };
+    // The page has given its entry its own focus.
+    QTRY_COMPARE_WITH_TIMEOUT(inPage(QStringLiteral("document.activeElement.id")),
+                              QStringLiteral("search"), 10000);
+
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), window.windowHandle(), 10000);
+    QCOMPARE(focusLabel(), QStringLiteral("Tip(0)"));
+    type(QStringLiteral("abc"));
+    QCOMPARE(window.Tip(0)->text(), QStringLiteral("abc"));
+    QCOMPARE(inPage(QStringLiteral("document.getElementById('search').value")), QString());
+
+    // A script of the page that gives its entry the focus, with the window in front.
+    QCOMPARE(inPage(QStringLiteral("document.body.focus(); document.getElementById('more')"
+                                   ".focus(); document.getElementById('search').focus();"
+                                   " document.activeElement.id")),
+             QStringLiteral("search"));
+    QCOMPARE(inPage(QStringLiteral("document.activeElement.id")), QStringLiteral("search"));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), window.windowHandle(), 10000);
+    type(QStringLiteral("d"));
+    QCOMPARE(window.Tip(0)->text(), QStringLiteral("abcd"));
 }
 
 void KeyboardTest::returnOnTheSubmitButtonSubmitsOnce_data() {

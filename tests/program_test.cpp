@@ -23,11 +23,14 @@ private slots:
     void aSecondCopyEndsWithoutTouchingAnything();
     void closingTheWindowEndsTheProgramAtAnyMoment_data();
     void closingTheWindowEndsTheProgramAtAnyMoment();
+    void theWindowStaysTheSameWhenThePageArrives();
 
 private:
     // Starts the program with a deployment pointing both servers at the stub.
     std::unique_ptr<QProcess> startClient(const StubService& stub, bool onDisplay);
     bool windowShown(const QProcess& program, const QString& title);
+    // The X ids of the program's shown windows with that title.
+    QStringList windowIds(const QProcess& program, const QString& title);
     bool closeWindow(const QProcess& program, const QString& title);
     QByteArray settingsBytes() const;
 
@@ -80,6 +83,18 @@ bool ProgramTest::windowShown(const QProcess& program, const QString& title) {
     return QProcess::execute(QStringLiteral("/usr/bin/python3"),
                              {QStringLiteral(KC_X11_WINDOW), QStringLiteral("find"),
                               QString::number(program.processId()), title}) == 0;
+}
+
+QStringList ProgramTest::windowIds(const QProcess& program, const QString& title) {
+    QProcess finder;
+    finder.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(KC_X11_WINDOW), QStringLiteral("find"),
+                  QString::number(program.processId()), title});
+    if (!finder.waitForFinished(10000)) {
+        return {};
+    }
+    return QString::fromLatin1(finder.readAllStandardOutput()).split(QLatin1Char('\n'),
+                                                                     Qt::SkipEmptyParts);
 }
 
 bool ProgramTest::closeWindow(const QProcess& program, const QString& title) {
@@ -184,6 +199,34 @@ void ProgramTest::closingTheWindowEndsTheProgramAtAnyMoment() {
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 0);
     QCOMPARE(settingsBytes(), settings);
+}
+
+// The demo page arrives in the window that the user has had on screen from the start: the
+// desktop never sees it made anew, and a close request sent to it is not lost.
+void ProgramTest::theWindowStaysTheSameWhenThePageArrives() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs an X display (run under xvfb-run)");
+    }
+    QVERIFY(m_content->put(QStringLiteral("list.txt"), QStringLiteral("[ok]")));
+    QVERIFY(m_content->put(QStringLiteral("pic_show.html"),
+                           QStringLiteral("<body><img src=\"shown.png\"></body>")));
+    StubService stub({}, m_content->path());
+    QVERIFY(stub.isRunning());
+    const auto program = startClient(stub, true);
+    QVERIFY(program);
+    const QString title = QStringLiteral("暮雪心笺");
+    QTRY_VERIFY_WITH_TIMEOUT(!windowIds(*program, title).isEmpty(), 20000);
+    const QStringList first = windowIds(*program, title);
+    QCOMPARE(first.size(), 1);
+
+    // The page is drawing: it asks for its picture.
+    QTRY_VERIFY_WITH_TIMEOUT(stub.resourcesAsked().contains(QStringLiteral("shown.png")), 20000);
+    QCOMPARE(windowIds(*program, title), first);
+
+    QVERIFY(closeWindow(*program, title));
+    QVERIFY(program->waitForFinished(5000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

@@ -1,122 +1,187 @@
 #include "demoview.h"
 
+#include "windows/demoengine.h"
+#include "windows/demoengine_location.h"
+
 #include "platform/webengineenv.h"
 
-#include <functional>
-#include <utility>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLibrary>
+#include <QResizeEvent>
+#include <QWindow>
 
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
-// Stands for a window that the page asked for (a target="_blank" link, window.open): it
-// shows nothing, catches the address the window was to load, hands it on and goes. The
-// blank document a new window starts with is let through while it waits.
-class NewWindowCatcher : public QWebEnginePage {
-public:
-    NewWindowCatcher(QWebEngineProfile* profile, QObject* parent,
-                     std::function<void(const QUrl&)> handOn)
-        : QWebEnginePage(profile, parent), m_handOn(std::move(handOn)) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (!isMainFrame || url.scheme() == QLatin1String("about")) {
-            return true;
+// The engine module, loaded once for the program and kept to its end.
+MakeDemoEngine engineMaker(QString* error) {
+    static MakeDemoEngine maker = nullptr;
+    static QString failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                        QStringLiteral(KC_DEMOENGINE_RELATIVE_PATH));
+        if (!module.load()) {
+            failure = module.errorString();
+        } else if (auto found =
+                       reinterpret_cast<MakeDemoEngine>(module.resolve(kMakeDemoEngineSymbol))) {
+            maker = found;
+        } else {
+            failure = module.errorString();
         }
-        if (!m_caught) {
-            m_caught = true;
-            m_handOn(url);
-            deleteLater();
-        }
-        return false;
     }
-
-private:
-    std::function<void(const QUrl&)> m_handOn;
-    bool m_caught = false;
-};
-
-// Keeps every navigation inside the view and on web addresses; a new window that the
-// page opens goes to the view's newWindowRequested instead, and the view keeps its page.
-class DemoPage : public QWebEnginePage {
-public:
-    explicit DemoPage(DemoView* view) : QWebEnginePage(view), m_view(view) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        const QString scheme = url.scheme();
-        return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-               scheme == QLatin1String("about") || scheme == QLatin1String("data");
-    }
-
-    QWebEnginePage* createWindow(WebWindowType) override {
-        QPointer<DemoView> view = m_view;
-        return new NewWindowCatcher(profile(), this, [view](const QUrl& url) {
-            if (view) {
-                emit view->newWindowRequested(url);
-            }
-        });
-    }
-
-private:
-    DemoView* m_view;
-};
-
-// Sets the top-level body's scroll attribute to "no" and gives it its meaning; does
-// nothing where the document has no body.
-const QString kNoScrolling = QStringLiteral(
-    "(function () { try {"
-    " var body = document.body; if (!body) { return; }"
-    " body.setAttribute('scroll', 'no');"
-    " body.style.overflow = 'hidden';"
-    " document.documentElement.style.overflow = 'hidden';"
-    " } catch (e) {} })();");
+    *error = failure;
+    return maker;
+}
 
 }  // namespace
 
-DemoView::DemoView(QWidget* parent) : QWebEngineView((platform::prepareWebEngine(), parent)) {
-    connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
-        const QUrl loaded = url();
-        this->page()->runJavaScript(kNoScrolling, [this, loaded](const QVariant&) {
-            if (!m_closing) {
-                emit DocumentComplete(loaded);
-            }
-        });
-    });
-    makePage();
-}
+DemoView::DemoView(QWidget* parent) : QWidget(parent) {}
 
-DemoView::~DemoView() {
-    // Left to the view's children, the page would go after this destructor, and its
-    // answers would reach a view that is no longer one.
-    m_closing = true;
-    delete m_page;
-}
+DemoView::~DemoView() = default;
 
-void DemoView::makePage() {
-    auto* page = new DemoPage(this);
-    m_page = page;
-    setPage(page);
-    QWebEngineSettings* options = page->settings();
-    options->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    options->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    options->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    options->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    // The view asks for what the page loads and nothing else: no page icons, which would
-    // be asked of the site's root (/favicon.ico).
-    options->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    options->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
-    // New windows only when the user clicks for one, as a browser's popup blocker has it.
-    options->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-}
-
-void DemoView::childEvent(QChildEvent* event) {
-    QWebEngineView::childEvent(event);
-    if (event->type() == QEvent::ChildPolished && event->child()->isWidgetType()) {
-        // The engine's inner widget takes the keyboard for the page (the view's focus
-        // proxy); made late, it is put in the window's tab order again.
-        emit innerWidgetChanged();
+bool DemoView::loadEngine() {
+    if (m_engine || m_engineFailed) {
+        return bool(m_engine);
     }
+    platform::prepareWebEngine();
+    QString error;
+    MakeDemoEngine make = engineMaker(&error);
+    if (make == nullptr) {
+        m_engineFailed = true;
+        std::fprintf(stderr, "keyword-client: the demo page cannot be shown: %s\n",
+                     qPrintable(error));
+        return false;
+    }
+    DemoEngine::Events events;
+    events.loadFinished = [this](bool ok) { emit loadFinished(ok); };
+    events.documentComplete = [this](const QUrl& url) { emit DocumentComplete(url); };
+    events.newWindowRequested = [this](const QUrl& url) { emit newWindowRequested(url); };
+    events.focusLeaves = [this](bool forward) { leavePage(forward); };
+    events.pagePressed = [this] { m_userEntersPage = true; };
+    m_engine.reset(make(this, std::move(events)));
+    // The page's window has the keyboard on its own (after a click into it, a Tab onto the
+    // view): no widget of the window has the focus meanwhile. The page takes it only when
+    // the user goes there: a page that asks for it by itself (an autofocus field, a
+    // script's focus()) does not take it from the form. When the window comes back to the
+    // front after the user went elsewhere from the page, the page takes the keyboard again.
+    m_formFocus = window()->focusWidget();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && now != this && now->window() == window()) {
+            m_formFocus = now;
+        }
+    });
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (!m_engine || focused == nullptr) {
+            return;
+        }
+        if (focused == m_engine->pageWindow()) {
+            if (!m_userEntersPage) {
+                giveKeyboardBack();
+                return;
+            }
+            m_userEntersPage = false;
+            m_pageHadKeyboard = true;
+        } else if (focused == window()->windowHandle()) {
+            if (m_pageHadKeyboard && QApplication::focusWidget() == nullptr && isVisible()) {
+                m_userEntersPage = true;
+                m_engine->takeFocus(Qt::ActiveWindowFocusReason);
+            } else {
+                m_pageHadKeyboard = false;
+            }
+        }
+    });
+    emit innerWidgetChanged();
+    return true;
+}
+
+void DemoView::load(const QUrl& url) {
+    if (loadEngine()) {
+        m_engine->load(url);
+    }
+}
+
+QUrl DemoView::url() const {
+    return m_engine ? m_engine->url() : QUrl();
+}
+
+void DemoView::runJavaScript(const QString& script, std::function<void(const QVariant&)> done) {
+    if (m_engine) {
+        m_engine->runJavaScript(script, std::move(done));
+    } else if (done) {
+        done(QVariant());
+    }
+}
+
+bool DemoView::engineLoaded() const {
+    return bool(m_engine);
+}
+
+QWindow* DemoView::pageWindow() const {
+    return m_engine ? m_engine->pageWindow() : nullptr;
+}
+
+bool DemoView::event(QEvent* event) {
+    // Keys that reach the view itself (its window has the keyboard, the view the focus)
+    // are the page's.
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            if (QWindow* page = pageWindow()) {
+                QCoreApplication::sendEvent(page, event);
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(event);
+}
+
+void DemoView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (!m_engine) {
+        return;
+    }
+    if (event->reason() != Qt::PopupFocusReason) {  // a menu of the page closed: no change
+        m_userEntersPage = true;
+        m_engine->takeFocus(event->reason());
+    }
+}
+
+void DemoView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_engine) {
+        m_engine->holder()->setGeometry(rect());
+    }
+}
+
+void DemoView::giveKeyboardBack() {
+    if (m_formFocus) {
+        m_formFocus->setFocus(Qt::OtherFocusReason);  // and the window takes the keyboard
+    } else {
+        window()->activateWindow();
+    }
+}
+
+void DemoView::leavePage(bool forward) {
+    // The control after the view (or before it) in the window's focus order takes the
+    // focus, and with it the window takes the keyboard back.
+    m_pageHadKeyboard = false;
+    QWidget* next = this;
+    do {
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+    } while (next != this && !(next->focusPolicy() & Qt::TabFocus && next->isVisible() &&
+                               next->isEnabled() && next->window() == window()));
+    if (next == this) {
+        window()->activateWindow();
+        return;
+    }
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }

@@ -1,48 +1,78 @@
 #pragma once
 
-#include <QChildEvent>
 #include <QPointer>
 #include <QUrl>
-#include <QWebEngineView>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class DemoEngine;
+class QWindow;
 
 // The embedded web view that shows the server's demonstration page (Web1).
 //
 // Every completed top-level document is shown without scroll bars: the engine's scroll
-// bars are off for the view, and the body's "scroll" attribute is set to "no" and given
-// the effect that attribute has, no scrolling. A document without a body is left as it
-// is, silently. Navigation stays inside the view and only web addresses are followed:
-// pages cannot reach local files. A new window that the page opens (a target="_blank"
-// link, window.open after a click) is not shown: its address goes to newWindowRequested,
-// for the browser, and the view keeps its page. The view asks for nothing the page does
-// not load itself (no page icons).
+// bars are off, and the body's "scroll" attribute is set to "no" and given the effect that
+// attribute has, no scrolling. A document without a body is left as it is, silently.
+// Navigation stays inside the view and only web addresses are followed: pages cannot reach
+// local files. A new window that the page opens (a target="_blank" link, window.open after
+// a click) is not shown: its address goes to newWindowRequested, for the browser, and the
+// view keeps its page. The view asks for nothing the page does not load itself (no page
+// icons). Its context menu holds the page's own actions, in the interface's language.
 //
-// The view's page, and with it the browser engine, is made with the view. Made later,
-// its drawing surface would make the desktop make the main window anew while it is on
-// screen, and a close request sent to the first one would be lost.
-class DemoView : public QWebEngineView {
+// The browser engine is loaded at the first load(), not before: until then the view is a
+// plain widget, and a window that holds it starts as fast as one without it. The page is
+// drawn in a native window of its own inside the view, so that the window around it is
+// never made anew on screen when the page arrives. A Tab onto the view or a click into it
+// gives the page's window the keyboard (and no widget has the focus meanwhile); Tab past
+// its last element and Shift+Tab past its first go on along the window's focus order.
+class DemoView : public QWidget {
     Q_OBJECT
 public:
     explicit DemoView(QWidget* parent = nullptr);
-    // Closes the page while the view is still whole: the page answers the scripts still
-    // running with an empty result as it goes, and those answers are dropped.
+    // Closes the page while the view is still whole; answers of the page still on their
+    // way are dropped.
     ~DemoView() override;
 
+    // Starts loading `url`, loading the engine first if this is the first page. When the
+    // engine cannot be loaded the view stays empty and says why once on stderr.
+    void load(const QUrl& url);
+    // The address shown or being loaded; empty before the first load().
+    QUrl url() const;
+    // Runs `script` in the page's main frame and hands its result to `done` (an invalid
+    // value when there is no page); never after the view is gone.
+    void runJavaScript(const QString& script, std::function<void(const QVariant&)> done = {});
+    // Whether the engine has been loaded, and the native window the page is drawn in
+    // (nullptr before).
+    bool engineLoaded() const;
+    QWindow* pageWindow() const;
+
 signals:
+    // A top-level load ended.
+    void loadFinished(bool ok);
     // A top-level document finished loading and has had its scroll bars switched off.
     void DocumentComplete(const QUrl& url);
     // The page asked for a new window showing `url` (whatever its scheme).
     void newWindowRequested(const QUrl& url);
-    // The engine gave the view a new inner widget (its focus proxy): a window that puts
-    // the view in its tab order sets the order again.
+    // The page's holder arrived inside the view: a window that puts the view in its tab
+    // order sets the order again.
     void innerWidgetChanged();
 
 protected:
-    void childEvent(QChildEvent* event) override;
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Gives the view its page with the rules above.
-    void makePage();
+    bool loadEngine();
+    void leavePage(bool forward);
+    void giveKeyboardBack();
 
-    QPointer<QWebEnginePage> m_page;
-    bool m_closing = false;
+    std::unique_ptr<DemoEngine> m_engine;
+    bool m_engineFailed = false;
+    bool m_pageHadKeyboard = false;  // when its window last went to the background
+    bool m_userEntersPage = false;   // a click or a Tab into the page, not yet answered
+    QPointer<QWidget> m_formFocus;   // the window's control that last had the focus
 };

@@ -36,6 +36,9 @@ def main():
     command, pid, title = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     dpy = display.Display()
     found = windows_of(dpy, pid, title)
+    if command == 'find':
+        for window in found:
+            print(window.id)
     if command == 'close':
         protocols = dpy.intern_atom('WM_PROTOCOLS')
         delete = dpy.intern_atom('WM_DELETE_WINDOW')

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <qnamespace.h>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+class QWidget;
+class QWindow;
+
+// The engine side of the demo view: the browser engine and the page it shows, in a module
+// of its own (libkeyword_demoengine.so) that DemoView loads the first time it is asked for a
+// page, so that a program that never shows the page never loads the engine.
+//
+// keyword_make_demo_engine(host, events) makes the page inside `host`, filling it, hidden
+// until the host is shown; the engine object is the host's to delete, and deleting it
+// removes the page from the host. The events are called on the window thread, never after
+// the engine is deleted.
+class DemoEngine {
+public:
+    struct Events {
+        // A top-level load ended (ok: it succeeded).
+        std::function<void(bool ok)> loadFinished;
+        // A top-level document finished loading and has had its scroll bars switched off.
+        std::function<void(const QUrl& url)> documentComplete;
+        // The page asked for a new window showing `url`; none is opened.
+        std::function<void(const QUrl& url)> newWindowRequested;
+        // Tab past the page's last element (forward) or Shift+Tab past its first: the
+        // keyboard leaves the page.
+        std::function<void(bool forward)> focusLeaves;
+        // The user pressed a mouse button in the page: its window is to take the keyboard.
+        std::function<void()> pagePressed;
+    };
+
+    virtual ~DemoEngine() = default;
+
+    virtual void load(const QUrl& url) = 0;
+    // The address of the page shown (or being loaded).
+    virtual QUrl url() const = 0;
+    // Runs `script` in the page's main frame; `done` gets its result, unless the engine
+    // goes first.
+    virtual void runJavaScript(const QString& script,
+                               std::function<void(const QVariant&)> done) = 0;
+    // Gives the page the keyboard: on its first element for Qt::TabFocusReason, on its
+    // last for Qt::BacktabFocusReason, on the element that had it last otherwise.
+    virtual void takeFocus(Qt::FocusReason reason) = 0;
+    // The native window that the page is drawn in, inside the host.
+    virtual QWindow* pageWindow() const = 0;
+    // The widget that holds pageWindow(), the host's child.
+    virtual QWidget* holder() const = 0;
+};
+
+// The module's one entry point, looked up by this name.
+using MakeDemoEngine = DemoEngine* (*)(QWidget* host, DemoEngine::Events events);
+inline constexpr char kMakeDemoEngineSymbol[] = "keyword_make_demo_engine";

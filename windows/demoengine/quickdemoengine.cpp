@@ -1,0 +1,271 @@
+// The demo view's engine: a Qt Quick web view in a window of its own, held inside the
+// demo view by a window container. Loaded by DemoView at its first page.
+
+#include "windows/demoengine.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHash>
+#include <QJSValue>
+#include <QMenu>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QWidget>
+
+#include <cstdio>
+#include <utility>
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
+namespace {
+
+// The engine draws in OpenGL contexts that share their textures with the one made here,
+// as the toolkit makes it at start-up for programs that link the engine from the start.
+void ensureShareContext() {
+    if (qt_gl_global_share_context() != nullptr) {
+        return;
+    }
+    auto* context = new QOpenGLContext(qApp);
+    if (context->create()) {
+        qt_gl_set_global_share_context(context);
+    } else {
+        delete context;  // no OpenGL here: the engine draws in software
+    }
+}
+
+// The toolkit's QML type registration reports three of the engine's value types as
+// unusable in QML, on every start; the page does not use them.
+QtMessageHandler g_previousHandler = nullptr;
+void withoutRegistrationNotes(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (type == QtWarningMsg &&
+        message.endsWith(QLatin1String("is neither a QObject, nor default- and "
+                                       "copy-constructible. You should not use it as a "
+                                       "QML type."))) {
+        return;
+    }
+    if (g_previousHandler != nullptr) {
+        g_previousHandler(type, context, message);
+    }
+}
+
+class QuickDemoEngine final : public QObject, public DemoEngine {
+    Q_OBJECT
+public:
+    QuickDemoEngine(QWidget* host, Events events) : m_events(std::move(events)) {
+        ensureShareContext();
+        m_view = new QQuickView;
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->setColor(Qt::white);
+        m_view->installEventFilter(this);
+        g_previousHandler = qInstallMessageHandler(withoutRegistrationNotes);
+        m_view->setSource(QUrl(QStringLiteral("qrc:/keyword-client/demoengine/DemoPage.qml")));
+        qInstallMessageHandler(g_previousHandler);
+        m_root = m_view->rootObject();
+        if (m_root == nullptr) {
+            for (const auto& error : m_view->errors()) {
+                std::fprintf(stderr, "keyword-client: %s\n", qPrintable(error.toString()));
+            }
+        } else {
+            m_web = qvariant_cast<QObject*>(m_root->property("view"));
+            connectPage();
+        }
+        // The container takes the window as its child; it is never given the focus
+        // itself: the view around it passes the keyboard on.
+        m_holder = QWidget::createWindowContainer(m_view, host);
+        m_holder->setFocusPolicy(Qt::NoFocus);
+        m_holder->setGeometry(host->rect());
+        m_holder->show();
+    }
+
+    ~QuickDemoEngine() override {
+        m_closing = true;
+        if (m_root != nullptr) {
+            disconnect(m_root, nullptr, this, nullptr);
+        }
+        delete m_holder;  // and with it the window and the page
+    }
+
+    void load(const QUrl& url) override {
+        if (m_web != nullptr) {
+            m_web->setProperty("url", url);
+        }
+    }
+
+    QUrl url() const override { return m_web != nullptr ? m_web->property("url").toUrl() : QUrl(); }
+
+    void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) override {
+        if (m_root == nullptr) {
+            if (done) {
+                done(QVariant());
+            }
+            return;
+        }
+        const int id = ++m_lastScript;
+        if (done) {
+            m_scripts.insert(id, std::move(done));
+        }
+        QMetaObject::invokeMethod(m_root, "run", Q_ARG(QVariant, id), Q_ARG(QVariant, script));
+    }
+
+    void takeFocus(Qt::FocusReason reason) override {
+        m_focusReason = reason;
+        if (QGuiApplication::focusWindow() == m_view) {
+            giveFocus();
+        } else {
+            // The page's focus-in must come once its window has the keyboard, or the reason
+            // is lost to the window's own activation.
+            m_awaitingWindow = true;
+            QMetaObject::invokeMethod(m_root, "park");
+            m_view->requestActivate();
+        }
+    }
+
+    QWindow* pageWindow() const override { return m_view; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A press into the page gives its window the keyboard, as a click into a window
+        // does, wherever the desktop leaves that to the program.
+        if (watched == m_view && event->type() == QEvent::MouseButtonPress) {
+            if (!m_closing && m_events.pagePressed) {
+                m_events.pagePressed();
+            }
+            if (QGuiApplication::focusWindow() != m_view) {
+                m_view->requestActivate();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    QWidget* holder() const override { return m_holder; }
+
+private:
+    void giveFocus() {
+        auto* item = qobject_cast<QQuickItem*>(m_web);
+        if (item == nullptr) {
+            return;
+        }
+        QMetaObject::invokeMethod(m_root, "park");
+        item->forceActiveFocus(m_focusReason);
+    }
+
+    void connectPage() {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+            if (focused == m_view && m_awaitingWindow) {
+                m_awaitingWindow = false;
+                giveFocus();
+            }
+        });
+        connect(m_root, SIGNAL(loadDone(bool, QUrl)), this, SLOT(onLoadDone(bool, QUrl)));
+        // Old-style connections: the QML root's signals exist only at run time.
+        connect(m_root, SIGNAL(documentComplete(QUrl)), this, SLOT(onDocumentComplete(QUrl)));
+        connect(m_root, SIGNAL(newWindow(QUrl)), this, SLOT(onNewWindow(QUrl)));
+        connect(m_root, SIGNAL(focusLeaves(bool)), this, SLOT(onFocusLeaves(bool)));
+        connect(m_root, SIGNAL(menuAsked(QVariant)), this, SLOT(onMenuAsked(QVariant)));
+        connect(m_root, SIGNAL(scriptDone(int, QVariant)), this, SLOT(onScriptDone(int, QVariant)));
+    }
+
+private slots:
+    void onLoadDone(bool ok, const QUrl&) {
+        if (!m_closing && m_events.loadFinished) {
+            m_events.loadFinished(ok);
+        }
+    }
+    void onDocumentComplete(const QUrl& url) {
+        if (!m_closing && m_events.documentComplete) {
+            m_events.documentComplete(url);
+        }
+    }
+    void onNewWindow(const QUrl& url) {
+        if (!m_closing && m_events.newWindowRequested) {
+            m_events.newWindowRequested(url);
+        }
+    }
+    void onFocusLeaves(bool forward) {
+        if (!m_closing && m_events.focusLeaves) {
+            m_events.focusLeaves(forward);
+        }
+    }
+    void onScriptDone(int id, const QVariant& result) {
+        auto done = m_scripts.take(id);
+        if (!m_closing && done) {
+            done(result.canConvert<QJSValue>() ? result.value<QJSValue>().toVariant() : result);
+        }
+    }
+    void onMenuAsked(const QVariant& value) { showMenu(qvariant_cast<QObject*>(value)); }
+
+private:
+    // The page's context menu, as a browser has it: editing actions in a text field, Copy
+    // over a selection, the link's address over a link, and the way back and forth.
+    void showMenu(QObject* request) {
+        if (request == nullptr || m_web == nullptr) {
+            return;
+        }
+        // The view's actions by their names in WebEngineView.WebAction.
+        QList<QStringList> groups;
+        if (request->property("isContentEditable").toBool()) {
+            groups = {{QStringLiteral("Undo"), QStringLiteral("Redo")},
+                      {QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste")},
+                      {QStringLiteral("SelectAll")}};
+        } else {
+            if (!request->property("selectedText").toString().isEmpty()) {
+                groups.append({QStringLiteral("Copy")});
+            }
+            if (!request->property("linkUrl").toUrl().isEmpty()) {
+                groups.append({QStringLiteral("CopyLinkToClipboard")});
+            }
+            groups.append(
+                {QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("Reload")});
+        }
+        auto* menu = new QMenu(m_holder);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const auto& group : groups) {
+            if (!menu->isEmpty()) {
+                menu->addSeparator();
+            }
+            for (const QString& which : group) {
+                QVariant found;
+                QMetaObject::invokeMethod(m_root, "actionOf", Q_RETURN_ARG(QVariant, found),
+                                          Q_ARG(QVariant, which));
+                QObject* action = qvariant_cast<QObject*>(found);
+                if (action == nullptr) {
+                    continue;
+                }
+                QAction* item = menu->addAction(action->property("text").toString());
+                item->setEnabled(action->property("enabled").toBool());
+                QPointer<QObject> target = action;
+                connect(item, &QAction::triggered, this, [target] {
+                    if (target) {
+                        QMetaObject::invokeMethod(target, "trigger");
+                    }
+                });
+            }
+        }
+        const QPoint at = request->property("position").toPoint();
+        menu->popup(m_holder->mapToGlobal(at));
+    }
+
+    Events m_events;
+    QQuickView* m_view = nullptr;
+    QWidget* m_holder = nullptr;
+    QObject* m_root = nullptr;
+    QObject* m_web = nullptr;
+    QHash<int, std::function<void(const QVariant&)>> m_scripts;
+    int m_lastScript = 0;
+    bool m_closing = false;
+    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
+    bool m_awaitingWindow = false;
+};
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT DemoEngine* keyword_make_demo_engine(QWidget* host,
+                                                              DemoEngine::Events events) {
+    return new QuickDemoEngine(host, std::move(events));
+}
+
+#include "quickdemoengine.moc"
