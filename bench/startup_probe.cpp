@@ -13,6 +13,8 @@
 //   linked       the submit button C_gn(0) became enabled (the server link succeeded)
 //   interactive  the first paint of Lyzm or C_gn(0) at which Lyzm shows a captcha (neither
 //                "XXXXXX" nor "正在更新..") and C_gn(0) is enabled
+//   engine       the web view has loaded the browser engine and made its page (its
+//                innerWidgetChanged), all on the window thread
 //   page         the web view's load-finished of pic_show.html, with view_size W H
 //   page_complete the view's DocumentComplete for it (scroll bars off)
 //   end          the probe ends the program, --probe-linger MS after both interactive
@@ -78,6 +80,12 @@ public:
         m_submit->installEventFilter(this);
 
         DemoView* view = window.Web1();
+        QObject::connect(view, &DemoView::innerWidgetChanged, this, [this] {
+            if (!m_engine) {
+                m_engine = true;
+                m_report.moment("engine");
+            }
+        });
         QObject::connect(view, &DemoView::loadFinished, this, [this, view](bool ok) {
             if (ok && !m_page && isDemoPage(view->url())) {
                 m_page = true;
@@ -123,8 +131,8 @@ protected:
             m_report.line("linked", now);
             closeLinkWindow(now);
         }
-        if ((watched == m_lyzm || watched == m_submit) && type == QEvent::Paint &&
-            !m_interactive && showsCaptcha()) {
+        if ((watched == m_lyzm || watched == m_submit) && type == QEvent::Paint && !m_interactive &&
+            showsCaptcha()) {
             m_interactive = true;
             m_report.moment("interactive");
             finishWhenDone();
@@ -200,6 +208,7 @@ private:
     bool m_interactive = false;
     bool m_page = false;
     bool m_pageComplete = false;
+    bool m_engine = false;
     bool m_finishing = false;
 
     std::int64_t m_lastTick = 0;

@@ -230,7 +230,7 @@ void FmainTest::designPlaceAndLook() {
     }
     QCOMPARE(widget->font().pointSizeF(), pointSize);
     QCOMPARE(widget->font().bold(), bold);
-    QCOMPARE(widget->font().families(), windows::songtiFamilies());
+    QCOMPARE(widget->font().families(), windows::askedFamilies());
 }
 
 void FmainTest::startUpTimer() {
@@ -297,7 +297,7 @@ void FmainTest::windowFrame() {
 
     QCOMPARE(m_window->palette().color(QPalette::Window), QColor(224, 224, 224));
     QCOMPARE(m_window->font().pointSizeF(), 9.0);
-    QCOMPARE(m_window->font().families(), windows::songtiFamilies());
+    QCOMPARE(m_window->font().families(), windows::askedFamilies());
 
     // Centred within a pixel: both centres round halves down.
     const QPoint offset =
@@ -329,6 +329,11 @@ void FmainTest::captionsAreDrawnInASongFace() {
                      [&](const QString& face) { return installed.contains(face); })) {
         QSKIP("no Song face on this system (fonts-noto-cjk provides one)");
     }
+    // The fonts ask for the preferred faces from the first one installed.
+    const QStringList asked = windows::askedFamilies();
+    QVERIFY(QFontDatabase::hasFamily(asked.first()));
+    const QStringList preferred = windows::songtiFamilies();
+    QCOMPARE(preferred.mid(preferred.size() - asked.size()), asked);
     for (const QWidget* widget : std::initializer_list<const QWidget*>{m_window.get(),
                                   widgetByLabel(*m_window, QStringLiteral("C_gn(0)"))}) {
         QVERIFY(widget != nullptr);

@@ -112,7 +112,7 @@ void FtsTest::labelPlaceAndLook() {
     QVERIFY(windows::autoSize(label));
     QCOMPARE(label->size(), label->sizeHint());
     QVERIFY(!label->autoFillBackground());
-    QCOMPARE(label->font().families(), windows::songtiFamilies());
+    QCOMPARE(label->font().families(), windows::askedFamilies());
     QCOMPARE(label->font().pointSizeF(), 12.0);
     QVERIFY(label->font().bold());
     QVERIFY(label->isVisibleTo(window.get()));

@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+#include <QFontDatabase>
+
 namespace windows {
 
 QStringList songtiFamilies() {
@@ -15,9 +17,20 @@ QStringList songtiFamilies() {
             QStringLiteral("Droid Sans Fallback")};
 }
 
+const QStringList& askedFamilies() {
+    static const QStringList families = [] {
+        QStringList preferred = songtiFamilies();
+        while (preferred.size() > 1 && !QFontDatabase::hasFamily(preferred.first())) {
+            preferred.removeFirst();
+        }
+        return preferred;
+    }();
+    return families;
+}
+
 QFont songtiFont(qreal pointSize, bool bold) {
     QFont font;
-    font.setFamilies(songtiFamilies());
+    font.setFamilies(askedFamilies());
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

@@ -13,4 +13,9 @@ QFont songtiFont(qreal pointSize, bool bold = false);
 // The families asked for, in order of preference.
 QStringList songtiFamilies();
 
+// The families that the window's fonts ask for: songtiFamilies() from the first one this
+// system has (the last alone where it has none), found once, so that each font is matched
+// at once rather than after a look-up of every face the system lacks.
+const QStringList& askedFamilies();
+
 }  // namespace windows
