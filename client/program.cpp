@@ -6,6 +6,7 @@
 #include "client/globals.h"
 #include "client/mainwindowevents.h"
 #include "platform/application.h"
+#include "platform/fontwarmup.h"
 #include "platform/interfacelanguage.h"
 #include "platform/runtime.h"
 #include "windows/fmain.h"
@@ -51,7 +52,9 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         return checkDocumentFile(command.documentFile, *load.deployment);
     }
 
-    // The web view's engine is loaded when the page is first shown, not here.
+    // The fonts' configuration is read while the toolkit connects to the display; the web
+    // view's engine is loaded when the page is first shown, not here.
+    platform::startReadingFontConfiguration();
     platform::quietToolkitDiagnostics();
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keyword-client"));
