@@ -2,9 +2,10 @@
 //
 //   floor_webview --report FILE --url URL --size WIDTHxHEIGHT [--linger MS]
 //
-// Prepares the engine as the client does (shared OpenGL contexts, and
-// platform::prepareWebEngine(), which turns the sandbox off for root only), shows one web
-// view of the given size as its window, loads URL and reports (see startupreport.h)
+// Prepares the engine at start-up as a program that links it does (shared OpenGL contexts
+// made in the application's constructor) and as the client does (platform::
+// prepareWebEngine(), which turns the sandbox off for root only), shows one web view of
+// the given size as its window, loads URL at once and reports (see startupreport.h)
 // "page" at the view's load-finished. MS milliseconds later (default 0) it ends the way
 // the client ends, with status 0; a page that fails to load gives "failed" and status 1.
 
