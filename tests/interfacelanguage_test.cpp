@@ -135,9 +135,12 @@ void InterfaceLanguageTest::webViewContextMenuIsChinese() {
             }
             return menu != nullptr;
         };
-        for (int attempt = 0; attempt < 20 && !shown(); ++attempt) {
+        // The engine takes input once its renderer is up; a click before that is lost.
+        for (int attempt = 0; attempt < 20; ++attempt) {
             QTest::mouseClick(view.pageWindow(), Qt::RightButton, Qt::NoModifier, at);
-            QTest::qWait(250);  // each try waits for the engine's answer
+            if (QTest::qWaitFor(shown, 1000)) {
+                break;
+            }
         }
         const QStringList texts = menu != nullptr ? actionTexts(*menu) : QStringList();
         if (menu != nullptr) {

@@ -43,7 +43,12 @@ MakeDemoEngine engineMaker(QString* error) {
 
 DemoView::DemoView(QWidget* parent) : QWidget(parent) {}
 
-DemoView::~DemoView() = default;
+DemoView::~DemoView() {
+    // Closing the page moves the keyboard between windows; the view no longer follows.
+    disconnect(qGuiApp, nullptr, this, nullptr);
+    disconnect(qApp, nullptr, this, nullptr);
+    m_engine.reset();
+}
 
 bool DemoView::loadEngine() {
     if (m_engine || m_engineFailed) {
@@ -93,6 +98,7 @@ bool DemoView::loadEngine() {
                 m_engine->takeFocus(Qt::ActiveWindowFocusReason);
             } else {
                 m_pageHadKeyboard = false;
+                m_userEntersPage = false;
             }
         }
     });
@@ -174,6 +180,7 @@ void DemoView::leavePage(bool forward) {
     // The control after the view (or before it) in the window's focus order takes the
     // focus, and with it the window takes the keyboard back.
     m_pageHadKeyboard = false;
+    m_userEntersPage = false;
     QWidget* next = this;
     do {
         next = forward ? next->nextInFocusChain() : next->previousInFocusChain();

@@ -85,6 +85,8 @@ public:
 
     ~QuickDemoEngine() override {
         m_closing = true;
+        m_awaitingWindow = false;
+        disconnect(qGuiApp, nullptr, this, nullptr);
         if (m_root != nullptr) {
             disconnect(m_root, nullptr, this, nullptr);
         }
@@ -114,6 +116,9 @@ public:
     }
 
     void takeFocus(Qt::FocusReason reason) override {
+        if (m_root == nullptr) {
+            return;  // no page
+        }
         m_focusReason = reason;
         if (QGuiApplication::focusWindow() == m_view) {
             giveFocus();
