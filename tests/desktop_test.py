@@ -153,7 +153,8 @@ class DesktopTest(unittest.TestCase):
         x_input(self.display.name, [("type", "42")])
         wait_for("the entry to receive the keys",
                  lambda: text_of(self.reader.entries(window)["您的 QQ 号"]) == "42")
-        self.assertEqual(self.typed_into_page(), ["a", "ab", "abc"])
+        # The page's reports travel as requests of their own and may arrive in any order.
+        self.assertEqual(sorted(self.typed_into_page()), ["a", "ab", "abc"])
 
     def test_a_new_window_of_the_page_opens_in_the_browser(self):
         # A link to a new window, and a sign of life that only the page still shown gives.
