@@ -20,6 +20,7 @@ namespace 验证码和提交关键词 {
 namespace {
 
 const QString kSeparator = QStringLiteral("[*]");
+const QString kNoAnswer = QStringLiteral("服务器没有响应，请检查网络后再试");
 
 QString send(const QString& message) {
     return mycode_instance().XMLHttpRequest(
@@ -63,6 +64,12 @@ QString submitForm(Fmain& window, QString& result) {
         case Verdict::Neither:
             break;
     }
+    if (reply.isEmpty()) {
+        // Nothing answered (no connection, a time-out, a status other than 200): the user
+        // cannot tell otherwise whether the keyword was registered. The entries keep what
+        // was typed.
+        platform::showMessageBox(kNoAnswer);
+    }
     return QString();
 }
 
@@ -97,9 +104,9 @@ FormMessage formMessage(const std::array<QString, 4>& boxTexts, const QString& c
             return {QStringLiteral("输入内容不能包含[*]"), QString()};
         }
     }
-    return {QString(), QStringLiteral("[*]2[*]") + values[3] + kSeparator + values[0] +
-                           kSeparator + values[1] + kSeparator + values[2] + kSeparator +
-                           installKey + kSeparator};
+    return {QString(), QStringLiteral("[*]2[*]") + values[3] + kSeparator + values[0] + kSeparator +
+                           values[1] + kSeparator + values[2] + kSeparator + installKey +
+                           kSeparator};
 }
 
 Verdict replyVerdict(const QString& reply) {

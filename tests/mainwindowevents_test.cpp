@@ -182,8 +182,10 @@ void MainWindowEventsTest::submitButtonStaysDisabledWhileTheRequestRuns() {
     QVERIFY(!enabledDuringTheRequest);
     QVERIFY(submit->isEnabled());
     QCOMPARE(window.focusWidget(), window.Cf());
-    // The reply never came: no box, the form kept, one submission only.
-    QCOMPARE(boxes(fixture), QStringList());
+    // The reply never came: the user is told once, the form kept, one submission only.
+    QCOMPARE(boxes(fixture).size(), 1);
+    QVERIFY2(boxes(fixture).first().endsWith(QStringLiteral("服务器没有响应，请检查网络后再试")),
+             qPrintable(boxes(fixture).first()));
     QCOMPARE(window.Tip(0)->text(), kKeyword);
     QCOMPARE(messageTypes(stub), QStringList{QStringLiteral("2")});
 }

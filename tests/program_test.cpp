@@ -24,6 +24,7 @@ private slots:
     void closingTheWindowEndsTheProgramAtAnyMoment_data();
     void closingTheWindowEndsTheProgramAtAnyMoment();
     void theWindowStaysTheSameWhenThePageArrives();
+    void withoutOpenGlTheFormWorksWithoutThePage();
 
 private:
     // Starts the program with a deployment pointing both servers at the stub.
@@ -93,8 +94,8 @@ QStringList ProgramTest::windowIds(const QProcess& program, const QString& title
     if (!finder.waitForFinished(10000)) {
         return {};
     }
-    return QString::fromLatin1(finder.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                     Qt::SkipEmptyParts);
+    return QString::fromLatin1(finder.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool ProgramTest::closeWindow(const QProcess& program, const QString& title) {
@@ -227,6 +228,41 @@ void ProgramTest::theWindowStaysTheSameWhenThePageArrives() {
     QVERIFY(program->waitForFinished(5000));
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 0);
+}
+
+// Where no OpenGL context can be made (here: the offscreen platform with no X display to
+// borrow one from), the page cannot be drawn: the client says so once and goes on with the
+// form, instead of handing the engine a context it does not have.
+void ProgramTest::withoutOpenGlTheFormWorksWithoutThePage() {
+    StubService stub({}, m_content->path());
+    QVERIFY(stub.isRunning());
+    const QString deploymentFile = m_home->filePath(QStringLiteral("deployment.ini"));
+    QFile file(deploymentFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[deployment]\nserver_a_url = %1\nserver_b_url = %1\n")
+                   .arg(stub.baseUrl())
+                   .toUtf8());
+    file.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       m_home->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KC_CLIENT_PATH), {QStringLiteral("--deployment"), deploymentFile});
+    QVERIFY(program.waitForStarted(10000));
+
+    QByteArray errors;
+    const QByteArray said = "keyword-client: the demo page cannot be shown: no OpenGL here\n";
+    QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains(said), 20000);
+    QCOMPARE(errors.count(said), 1);
+    QVERIFY(stub.resourcesAsked().contains(QStringLiteral("tijiao.asp")));
+    QVERIFY(!stub.resourcesAsked().contains(QStringLiteral("pic_show.html")));
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(10000);
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

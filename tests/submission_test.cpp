@@ -535,15 +535,17 @@ void SubmissionTest::serverVerdicts_data() {
         << QString() << QByteArray("[*]bad_request[*]") << QStringList() << kept << false;
     QTest::newRow("marker in other case")
         << QString() << QByteArray("[*]Login_Ok[*]777777[*]") << QStringList() << kept << false;
-    QTest::newRow("status 500") << QStringLiteral("status:500") << QByteArray() << QStringList()
-                                << kept << false;
-    QTest::newRow("empty reply") << QStringLiteral("empty") << QByteArray() << QStringList() << kept
+    // Nothing answered: the user is told, and the entries keep what was typed.
+    const QStringList noAnswer{box(QStringLiteral("服务器没有响应，请检查网络后再试"))};
+    QTest::newRow("status 500") << QStringLiteral("status:500") << QByteArray() << noAnswer << kept
+                                << false;
+    QTest::newRow("empty reply") << QStringLiteral("empty") << QByteArray() << noAnswer << kept
                                  << false;
     QTest::newRow("connection closed mid-reply")
-        << QStringLiteral("close") << QByteArray() << QStringList() << kept << false;
-    QTest::newRow("no answer") << QStringLiteral("hang") << QByteArray() << QStringList() << kept
+        << QStringLiteral("close") << QByteArray() << noAnswer << kept << false;
+    QTest::newRow("no answer") << QStringLiteral("hang") << QByteArray() << noAnswer << kept
                                << false;
-    QTest::newRow("server gone") << QStringLiteral("gone") << QByteArray() << QStringList() << kept
+    QTest::newRow("server gone") << QStringLiteral("gone") << QByteArray() << noAnswer << kept
                                  << false;
 }
 

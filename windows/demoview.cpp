@@ -70,6 +70,11 @@ bool DemoView::loadEngine() {
     events.focusLeaves = [this](bool forward) { leavePage(forward); };
     events.pagePressed = [this] { m_userEntersPage = true; };
     m_engine.reset(make(this, std::move(events)));
+    if (!m_engine) {
+        m_engineFailed = true;
+        std::fprintf(stderr, "keyword-client: the demo page cannot be shown: no OpenGL here\n");
+        return false;
+    }
     // The page's window has the keyboard on its own (after a click into it, a Tab onto the
     // view): no widget of the window has the focus meanwhile. The page takes it only when
     // the user goes there: a page that asks for it by itself (an autofocus field, a

@@ -25,6 +25,9 @@ from harness import (case, check, check_equal, entry_texts, is_enabled, started_
 # the thread for a moment of its own, lies outside those waits.
 RESPONSIVE_SECONDS = 2.0
 
+# What the client says when a submission gets no reply at all.
+NO_ANSWER = "服务器没有响应，请检查网络后再试"
+
 # Long enough that a reply dripped at 300 ms a byte would take over a minute.
 SERVER_A_DOCUMENT = "[ok][biaoti]服务器A的文档[biaoti]" + "。" * 200
 
@@ -56,13 +59,15 @@ def fall_over_and_recover(ctx, fault_a, fault_b, timeout_ms, service_ran, extra_
     if extra_check:
         extra_check(a, b, client, window)
 
-    # The first submission comes to nothing: no message, the form and captcha kept.
+    # The first submission comes to nothing: the user is told that nothing answered, and
+    # the form and captcha are kept.
     harness.wait_for_page(window, b)
     if before_submission:
         before_submission(client)
     submit(client, window, captcha.strip())
     watch.wait_for("the first submission to reach server B",
                    lambda: len(b.messages()) == 2)
+    check_equal(client.reader.close_box(NO_ANSWER), harness.APP_TITLE, "the no-answer box's title")
     button = submit_button(client, window)
     watch.wait_for("the submit button to be enabled again", lambda: is_enabled(button))
     if after_submission:

@@ -26,16 +26,18 @@ namespace {
 
 // The engine draws in OpenGL contexts that share their textures with the one made here,
 // as the toolkit makes it at start-up for programs that link the engine from the start.
-void ensureShareContext() {
+// False where no OpenGL context can be made: the engine cannot draw there.
+bool ensureShareContext() {
     if (qt_gl_global_share_context() != nullptr) {
-        return;
+        return true;
     }
     auto* context = new QOpenGLContext(qApp);
-    if (context->create()) {
-        qt_gl_set_global_share_context(context);
-    } else {
-        delete context;  // no OpenGL here: the engine draws in software
+    if (!context->create()) {
+        delete context;
+        return false;
     }
+    qt_gl_set_global_share_context(context);
+    return true;
 }
 
 // The toolkit's QML type registration reports three of the engine's value types as
@@ -58,7 +60,6 @@ class QuickDemoEngine final : public QObject, public DemoEngine {
     Q_OBJECT
 public:
     QuickDemoEngine(QWidget* host, Events events) : m_events(std::move(events)) {
-        ensureShareContext();
         m_view = new QQuickView;
         m_view->setResizeMode(QQuickView::SizeRootObjectToView);
         m_view->setColor(Qt::white);
@@ -270,6 +271,9 @@ private:
 
 extern "C" Q_DECL_EXPORT DemoEngine* keyword_make_demo_engine(QWidget* host,
                                                               DemoEngine::Events events) {
+    if (!ensureShareContext()) {
+        return nullptr;
+    }
     return new QuickDemoEngine(host, std::move(events));
 }
 
