@@ -20,7 +20,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 import clientsession  # noqa: E402
 from clientsession import (AccessibilityBus, Reader, RecordingBrowser, Stub,  # noqa: E402
-                           XvfbDisplay, extents, text_of, wait_for, write_deployment, x_input)
+                           XvfbDisplay, extents, has_state, text_of, wait_for, write_deployment,
+                           x_input)
 import x11window  # noqa: E402
 
 CLIENT = ""
@@ -147,9 +148,13 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual({caption: text_of(entry) for caption, entry in entries.items()},
                          {caption: "" for caption in entries})
 
-        # A click back into an entry takes the keyboard back.
+        # A click back into an entry takes the keyboard back; the user types once the entry
+        # shows it has the focus (the keyboard moves between the page's window and the
+        # main window in the desktop's time).
         x, y, width, height = extents(entries["您的 QQ 号"])
         self.click(x + width // 2, y + height // 2)
+        wait_for("the entry to take the focus", lambda: has_state(
+            self.reader.entries(window)["您的 QQ 号"], pyatspi.STATE_FOCUSED))
         x_input(self.display.name, [("type", "42")])
         wait_for("the entry to receive the keys",
                  lambda: text_of(self.reader.entries(window)["您的 QQ 号"]) == "42")
