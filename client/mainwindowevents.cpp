@@ -10,6 +10,7 @@
 #include "windows/demoview.h"
 #include "windows/fmain.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <exception>
@@ -49,6 +50,16 @@ void connectMainWindow(Fmain& window) {
             // The tag as it is at the moment of the click.
             [](QPushButton* button) { mycode_instance().op_url(windows::tag(button)); });
     });
+    // Return or Enter in an entry of the form presses the submit button, as a click does
+    // (and so not while it is disabled, nor while a submission runs).
+    for (qint16 i = 0; i < 4; ++i) {
+        QObject::connect(window.Tip(i), &QLineEdit::returnPressed, &window, [&window] {
+            QPushButton* submit = window.C_gn(0);
+            if (submit->isEnabled() && submit->isVisibleTo(&window)) {
+                submit->click();
+            }
+        });
+    }
     // A new window of the demo page opens in the browser, as a link button's address does.
     QObject::connect(window.Web1(), &DemoView::newWindowRequested, &window, [](const QUrl& url) {
         try {

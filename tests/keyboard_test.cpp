@@ -12,7 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
-#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -38,6 +37,8 @@ private slots:
     void aPageAskingForTheKeyboardLeavesItWithTheForm();
     void returnOnTheSubmitButtonSubmitsOnce_data();
     void returnOnTheSubmitButtonSubmitsOnce();
+    void returnInAnEntrySubmits_data();
+    void returnInAnEntrySubmits();
 
 private:
     // Runs the start-up, waits for the page and gives the window the keyboard.
@@ -75,19 +76,18 @@ const QString kPage = QStringLiteral(
 // The window's whole Tab round, starting after Tip(0): the page's link and entry in the
 // place of Web1.
 const QStringList kRound{
-    QStringLiteral("Tip(1)"),     QStringLiteral("Tip(2)"),        QStringLiteral("C_gn(0)"),
-    QStringLiteral("C_zdy(0)"),   QStringLiteral("C_zdy(1)"),      QStringLiteral("Pic_kuang"),
-    QStringLiteral("Picjb(4)"),   QStringLiteral("Web1#more"),     QStringLiteral("Web1#search"),
-    QStringLiteral("Cf"),         QStringLiteral("Tip(3)"),        QStringLiteral("Picjb(0)"),
-    QStringLiteral("Picjb(1)"),   QStringLiteral("Picjb(2)"),      QStringLiteral("Tip(0)")};
+    QStringLiteral("Tip(1)"),   QStringLiteral("Tip(2)"),    QStringLiteral("C_gn(0)"),
+    QStringLiteral("C_zdy(0)"), QStringLiteral("C_zdy(1)"),  QStringLiteral("Pic_kuang"),
+    QStringLiteral("Picjb(4)"), QStringLiteral("Web1#more"), QStringLiteral("Web1#search"),
+    QStringLiteral("Cf"),       QStringLiteral("Tip(3)"),    QStringLiteral("Picjb(0)"),
+    QStringLiteral("Picjb(1)"), QStringLiteral("Picjb(2)"),  QStringLiteral("Tip(0)")};
 
 // The id of the page's focused element, or "" when none has the focus.
 QString pageFocus(DemoView* view) {
     std::optional<QString> id;
-    view->runJavaScript(
-        QStringLiteral("document.hasFocus() && document.activeElement ? "
-                       "document.activeElement.id : ''"),
-        [&](const QVariant& value) { id = value.toString(); });
+    view->runJavaScript(QStringLiteral("document.hasFocus() && document.activeElement ? "
+                                       "document.activeElement.id : ''"),
+                        [&](const QVariant& value) { id = value.toString(); });
     if (!QTest::qWaitFor([&] { return id.has_value(); }, 5000)) {
         return QStringLiteral("(no answer)");
     }
@@ -309,7 +309,7 @@ void KeyboardTest::thePageTakesTheKeysOfItsOwnFields() {
     const auto pageValue = [&] {
         std::optional<QString> value;
         view->runJavaScript(QStringLiteral("document.getElementById('search').value"),
-                                    [&](const QVariant& result) { value = result.toString(); });
+                            [&](const QVariant& result) { value = result.toString(); });
         return QTest::qWaitFor([&] { return value.has_value(); }, 5000) ? *value : QString();
     };
 
@@ -329,11 +329,10 @@ void KeyboardTest::thePageTakesTheKeysOfItsOwnFields() {
 
     // A click into the page's link gives the page the keyboard again, on that element.
     std::optional<QVariantList> box;
-    view->runJavaScript(
-        QStringLiteral("(function () { var r = document.getElementById('more')"
-                       ".getBoundingClientRect(); return [r.left + r.width / 2,"
-                       " r.top + r.height / 2]; })()"),
-        [&](const QVariant& result) { box = result.toList(); });
+    view->runJavaScript(QStringLiteral("(function () { var r = document.getElementById('more')"
+                                       ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                                       " r.top + r.height / 2]; })()"),
+                        [&](const QVariant& result) { box = result.toList(); });
     QVERIFY(QTest::qWaitFor([&] { return box.has_value(); }, 5000));
     QCOMPARE(box->size(), 2);
     QWindow* inner = view->pageWindow();
@@ -410,6 +409,44 @@ void KeyboardTest::returnOnTheSubmitButtonSubmitsOnce() {
     QTest::keyClick(window.focusWidget(), Qt::Key_Space);
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("提交完成:")});
     QCOMPARE(submissions().size(), 1);
+}
+
+void KeyboardTest::returnInAnEntrySubmits_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("enabled");  // the submit button
+    QTest::newRow("Return in the keyword") << "Tip(0)" << int(Qt::Key_Return) << true;
+    QTest::newRow("Return in the QQ number") << "Tip(1)" << int(Qt::Key_Return) << true;
+    QTest::newRow("Return in the mailbox") << "Tip(2)" << int(Qt::Key_Return) << true;
+    QTest::newRow("Return in the captcha") << "Tip(3)" << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter in the captcha") << "Tip(3)" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return with the button disabled") << "Tip(3)" << int(Qt::Key_Return) << false;
+}
+
+// Return or Enter in an entry of the form presses the submit button, as a click does: one
+// submission, and none while the button is disabled (after "联网失败", for example).
+void KeyboardTest::returnInAnEntrySubmits() {
+    QFETCH(QString, entry);
+    QFETCH(int, key);
+    QFETCH(bool, enabled);
+    startUp();
+    Fmain& window = m_client->window();
+    const QString captcha = windows::caption(window.Lyzm()).trimmed();
+    fillWithKeys(captcha);
+    window.C_gn(0)->setEnabled(enabled);
+    tabTo(entry);
+
+    press(static_cast<Qt::Key>(key));
+    if (!enabled) {
+        QCOMPARE(boxTexts(), QStringList());
+        QCOMPARE(submissions().size(), 0);
+        QCOMPARE(focusLabel(), entry);
+        return;
+    }
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("提交完成:")});
+    QCOMPARE(submissions().size(), 1);
+    // The click left the focus on Cf, as a click of the button does.
+    QCOMPARE(labelOf(window.focusWidget()), QStringLiteral("Cf"));
 }
 
 QTEST_MAIN(KeyboardTest)

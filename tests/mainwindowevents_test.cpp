@@ -174,6 +174,7 @@ void MainWindowEventsTest::submitButtonStaysDisabledWhileTheRequestRuns() {
         enabledDuringTheRequest = submit->isEnabled();
         QTest::mouseClick(submit, Qt::LeftButton);
         submit->click();
+        QTest::keyClick(window.Tip(3), Qt::Key_Return);  // Return in an entry: the same guard
     });
     QTest::mouseClick(submit, Qt::LeftButton);
     clickReturned = true;
