@@ -27,8 +27,11 @@ private slots:
     void withoutOpenGlTheFormWorksWithoutThePage();
 
 private:
-    // Starts the program with a deployment pointing both servers at the stub.
-    std::unique_ptr<QProcess> startClient(const StubService& stub, bool onDisplay);
+    // Starts the program with a deployment pointing both servers at the stub: on the X
+    // display, or on the offscreen platform (with the display still there to borrow an
+    // OpenGL context from, unless withoutDisplay; then its stderr is kept for the test).
+    std::unique_ptr<QProcess> startClient(const StubService& stub, bool onDisplay,
+                                          bool withoutDisplay = false);
     bool windowShown(const QProcess& program, const QString& title);
     // The X ids of the program's shown windows with that title.
     QStringList windowIds(const QProcess& program, const QString& title);
@@ -51,7 +54,8 @@ void ProgramTest::cleanup() {
     m_home.reset();
 }
 
-std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool onDisplay) {
+std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool onDisplay,
+                                                   bool withoutDisplay) {
     const QString deploymentFile = m_home->filePath(QStringLiteral("deployment.ini"));
     QFile file(deploymentFile);
     if (!file.exists()) {
@@ -69,9 +73,14 @@ std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool
                        m_home->filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                        onDisplay ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+    if (withoutDisplay) {
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
     auto program = std::make_unique<QProcess>();
     program->setProcessEnvironment(environment);
-    program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program->setProcessChannelMode(withoutDisplay ? QProcess::SeparateChannels
+                                                  : QProcess::ForwardedErrorChannel);
     program->start(QStringLiteral(KC_CLIENT_PATH),
                    {QStringLiteral("--deployment"), deploymentFile});
     if (!program->waitForStarted(10000)) {
@@ -236,33 +245,18 @@ void ProgramTest::theWindowStaysTheSameWhenThePageArrives() {
 void ProgramTest::withoutOpenGlTheFormWorksWithoutThePage() {
     StubService stub({}, m_content->path());
     QVERIFY(stub.isRunning());
-    const QString deploymentFile = m_home->filePath(QStringLiteral("deployment.ini"));
-    QFile file(deploymentFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[deployment]\nserver_a_url = %1\nserver_b_url = %1\n")
-                   .arg(stub.baseUrl())
-                   .toUtf8());
-    file.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       m_home->filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(KC_CLIENT_PATH), {QStringLiteral("--deployment"), deploymentFile});
-    QVERIFY(program.waitForStarted(10000));
+    const auto program = startClient(stub, false, true);
+    QVERIFY(program);
 
     QByteArray errors;
     const QByteArray said = "keyword-client: the demo page cannot be shown: no OpenGL here\n";
-    QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains(said), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((errors += program->readAllStandardError()).contains(said), 20000);
     QCOMPARE(errors.count(said), 1);
     QVERIFY(stub.resourcesAsked().contains(QStringLiteral("tijiao.asp")));
     QVERIFY(!stub.resourcesAsked().contains(QStringLiteral("pic_show.html")));
-    QCOMPARE(program.state(), QProcess::Running);
-    program.kill();
-    program.waitForFinished(10000);
+    QCOMPARE(program->state(), QProcess::Running);
+    program->kill();
+    program->waitForFinished(10000);
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)
