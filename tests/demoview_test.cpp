@@ -2,6 +2,7 @@
 #include "client/demopage.h"
 #include "client/globals.h"
 #include "support/clientfixture.h"
+#include "support/pagescript.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "windows/controlmodel.h"
@@ -12,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <optional>
 
 // The demonstration page in the main window's web view, shown at the end of start-up
 // against a real stub service, measured from the loaded page itself.
@@ -44,16 +44,6 @@ const QString kScrollingCut = QStringLiteral(
     "getComputedStyle(document.documentElement).overflow + ' ' + "
     "getComputedStyle(document.body).overflow");
 
-// Runs a script in the view's page and returns its result once it arrives.
-std::optional<QVariant> evaluate(DemoView* view, const QString& script) {
-    std::optional<QVariant> result;
-    view->runJavaScript(script, [&](const QVariant& value) { result = value; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000)) {
-        return std::nullopt;
-    }
-    return result;
-}
-
 }  // namespace
 
 void DemoViewTest::theLastStageShowsThePageWithoutScrollBars() {
@@ -82,13 +72,14 @@ void DemoViewTest::theLastStageShowsThePageWithoutScrollBars() {
 
     // No room is taken by scroll bars, and the page, taller and wider than the frame, cannot
     // be scrolled.
-    QCOMPARE(evaluate(view, QStringLiteral("document.body.getAttribute('scroll')")),
+    QCOMPARE(evaluateInPage(*view, QStringLiteral("document.body.getAttribute('scroll')")),
              QVariant(QStringLiteral("no")));
-    QCOMPARE(evaluate(view, QStringLiteral(
-                                "window.innerWidth === document.documentElement.clientWidth && "
-                                "window.innerHeight === document.documentElement.clientHeight")),
-             QVariant(true));
-    QCOMPARE(evaluate(view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
+    QCOMPARE(
+        evaluateInPage(
+            *view, QStringLiteral("window.innerWidth === document.documentElement.clientWidth && "
+                                  "window.innerHeight === document.documentElement.clientHeight")),
+        QVariant(true));
+    QCOMPARE(evaluateInPage(*view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
     QCOMPARE(windows::caption(client.window().Lpic()), QStringLiteral("正在下载展示图片"));
 }
 
@@ -107,14 +98,14 @@ void DemoViewTest::everyCompletedDocumentLosesItsScrollBars() {
 
     调用IE打开图片::show_demo_page();
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
-    QVERIFY(evaluate(view, QStringLiteral("document.getElementById('next').click(); true")));
+    QVERIFY(evaluateInPage(*view, QStringLiteral("document.getElementById('next').click(); true")));
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 2, 20000);
 
     QCOMPARE(completed.last().first().toUrl(),
              QUrl(server.baseUrl() + QStringLiteral("second.html")));
-    QCOMPARE(evaluate(view, QStringLiteral("document.body.getAttribute('scroll')")),
+    QCOMPARE(evaluateInPage(*view, QStringLiteral("document.body.getAttribute('scroll')")),
              QVariant(QStringLiteral("no")));
-    QCOMPARE(evaluate(view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
+    QCOMPARE(evaluateInPage(*view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
 }
 
 void DemoViewTest::whenNoServerAnsweredThePageOfServerBIsShown() {
@@ -170,7 +161,7 @@ void DemoViewTest::aDocumentWithoutBodyCompletesQuietly() {
     view->load(QUrl(server.baseUrl() + QStringLiteral("keyword-love.svg")));
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
 
-    QCOMPARE(evaluate(view, QStringLiteral("document.body === null")), QVariant(true));
+    QCOMPARE(evaluateInPage(*view, QStringLiteral("document.body === null")), QVariant(true));
     QVERIFY(client.boxes().shown().isEmpty());
     QVERIFY(view->isVisible());
 }
@@ -193,11 +184,11 @@ void DemoViewTest::localFilesStayOutOfTheView() {
     QCOMPARE(finished.last().first().toBool(), false);
     QVERIFY(view->url().scheme() != QLatin1String("file"));
     // A page cannot fetch a local file either.
-    QCOMPARE(
-        evaluate(view, QStringLiteral("(function () { try { var x = new XMLHttpRequest();"
-                                      " x.open('GET', 'file:///etc/hostname', false); x.send();"
-                                      " return 'read'; } catch (e) { return 'refused'; } })()")),
-        QVariant(QStringLiteral("refused")));
+    QCOMPARE(evaluateInPage(
+                 *view, QStringLiteral("(function () { try { var x = new XMLHttpRequest();"
+                                       " x.open('GET', 'file:///etc/hostname', false); x.send();"
+                                       " return 'read'; } catch (e) { return 'refused'; } })()")),
+             QVariant(QStringLiteral("refused")));
 }
 
 // Whatever is asked of the view before its first load, the page it loads into is its own,
@@ -224,7 +215,7 @@ void DemoViewTest::aPageAskedForBeforeTheFirstLoadKeepsTheRules() {
     // The refused load completes too, and its report can come after this load has begun.
     QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty() && completed.last().first().toUrl() == page,
                              20000);
-    QCOMPARE(evaluate(view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
+    QCOMPARE(evaluateInPage(*view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
 }
 
 // A view closed while the script that ends its document's loading still runs says no more:
@@ -300,7 +291,7 @@ void DemoViewTest::newWindowsOfThePageOpenInTheBrowser() {
 
     // The frame still shows its page, whole.
     QCOMPARE(view->url(), page);
-    QCOMPARE(evaluate(view, QStringLiteral("document.getElementById('blank') !== null")),
+    QCOMPARE(evaluateInPage(*view, QStringLiteral("document.getElementById('blank') !== null")),
              QVariant(true));
     for (const StubRequest& request : server.requests()) {
         QVERIFY2(!request.path.endsWith(QLatin1String("favicon.ico")), qPrintable(request.path));

@@ -204,6 +204,21 @@ QString keptNameFor(const QDateTime& moment) {
            moment.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
+// Loads the install key from a store that holds `content`, a usable key in it: the key read
+// is `key`, and neither the file (rewriting it would drop the lines the store cannot parse)
+// nor the folder around it (nothing is kept aside) changes.
+void checkKeyReadFromUnchangedStore(ClientFixture& client, const QByteArray& content,
+                                    const QString& key) {
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    const QStringList entriesBefore = entriesOf(client.configFolder());
+
+    load_install_key();
+
+    QCOMPARE(软件初始化::install_key, key);
+    QCOMPARE(bytesOf(client.settingsFile()), content);
+    QCOMPARE(entriesOf(client.configFolder()), entriesBefore);
+}
+
 QStringList registeredKeys(const StubService& stub) {
     QStringList keys;
     for (const StubRequest& request : stub.requests()) {
@@ -543,16 +558,10 @@ void InstallKeyTest::aStoreMalformedElsewhereKeepsItsKeyAndItsBytes() {
     QFETCH(QString, key);
 
     ClientFixture client;
-    QVERIFY(writeBytes(client.settingsFile(), content));
-    const QStringList entriesBefore = entriesOf(client.configFolder());
-
-    load_install_key();
-
-    QCOMPARE(软件初始化::install_key, key);
-    // Rewriting the file would drop the lines it cannot parse; with a key, nothing is kept
-    // aside either.
-    QCOMPARE(bytesOf(client.settingsFile()), content);
-    QCOMPARE(entriesOf(client.configFolder()), entriesBefore);
+    checkKeyReadFromUnchangedStore(client, content, key);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY(client.boxes().shown().isEmpty());
 }
 
@@ -600,14 +609,7 @@ void InstallKeyTest::aHandEditedKeyIsUsedAsTyped() {
 
     ClientFixture client;
     const QByteArray content = line.startsWith("[") ? line : QByteArray("[Startup]\n") + line;
-    QVERIFY(writeBytes(client.settingsFile(), content));
-    const QStringList entriesBefore = entriesOf(client.configFolder());
-
-    load_install_key();
-
-    QCOMPARE(软件初始化::install_key, key);
-    QCOMPARE(bytesOf(client.settingsFile()), content);
-    QCOMPARE(entriesOf(client.configFolder()), entriesBefore);
+    checkKeyReadFromUnchangedStore(client, content, key);
 }
 
 void InstallKeyTest::storeKeepsWhatIsWritten_data() {

@@ -1,5 +1,6 @@
-#include "platform/clock.h"
 #include "platform/interfacelanguage.h"
+#include "platform/clock.h"
+#include "support/pagescript.h"
 #include "windows/demoview.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QTest>
 
 #include <memory>
-#include <optional>
 
 // The toolkit's own texts in Simplified Chinese whatever the system's language, which
 // ctest sets for this program (C, then en_US.UTF-8), with the user's own formats kept.
@@ -104,12 +104,13 @@ void InterfaceLanguageTest::textBoxContextMenuIsChinese() {
     QLineEdit entry;
     std::unique_ptr<QMenu> menu(entry.createStandardContextMenu());
     const QStringList texts = actionTexts(*menu);
-    for (const QString& expected : {QStringLiteral("撤消"), QStringLiteral("剪切"),
-                                    QStringLiteral("复制"), QStringLiteral("粘贴"),
-                                    QStringLiteral("全选")}) {
+    for (const QString& expected :
+         {QStringLiteral("撤消"), QStringLiteral("剪切"), QStringLiteral("复制"),
+          QStringLiteral("粘贴"), QStringLiteral("全选")}) {
         QVERIFY2(anyContains(texts, expected), qPrintable(texts.join(QLatin1String(" | "))));
     }
-    QVERIFY2(!anyContains(texts, QStringLiteral("Copy")), qPrintable(texts.join(QLatin1String(" | "))));
+    QVERIFY2(!anyContains(texts, QStringLiteral("Copy")),
+             qPrintable(texts.join(QLatin1String(" | "))));
 }
 
 void InterfaceLanguageTest::webViewContextMenuIsChinese() {
@@ -177,11 +178,8 @@ void InterfaceLanguageTest::theEnginesErrorPageIsChinese() {
     // The engine shows its own page in the view; it is read from the page itself.
     QString shown;
     const auto showsChinese = [&] {
-        std::optional<QString> text;
-        view.runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
-                                   [&](const QVariant& value) { text = value.toString(); });
-        (void)QTest::qWaitFor([&] { return text.has_value(); }, 5000);
-        shown = text.value_or(QString());
+        shown =
+            pageText(view, QStringLiteral("document.body ? document.body.innerText : ''"), 5000);
         return shown.contains(QStringLiteral("无法访问此网站"));
     };
     QTRY_VERIFY2_WITH_TIMEOUT(showsChinese(), qPrintable(QStringLiteral("the page says: ") + shown),

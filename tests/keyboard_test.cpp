@@ -1,5 +1,6 @@
 #include "client/globals.h"
 #include "support/clientfixture.h"
+#include "support/pagescript.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "windows/controlmodel.h"
@@ -84,14 +85,12 @@ const QStringList kRound{
 
 // The id of the page's focused element, or "" when none has the focus.
 QString pageFocus(DemoView* view) {
-    std::optional<QString> id;
-    view->runJavaScript(QStringLiteral("document.hasFocus() && document.activeElement ? "
-                                       "document.activeElement.id : ''"),
-                        [&](const QVariant& value) { id = value.toString(); });
-    if (!QTest::qWaitFor([&] { return id.has_value(); }, 5000)) {
-        return QStringLiteral("(no answer)");
-    }
-    return *id;
+    const std::optional<QVariant> id =
+        evaluateInPage(*view,
+                       QStringLiteral("document.hasFocus() && document.activeElement ? "
+                                      "document.activeElement.id : ''"),
+                       5000);
+    return id ? id->toString() : QStringLiteral("(no answer)");
 }
 
 QString labelOf(const QObject* control) {
@@ -133,8 +132,7 @@ void KeyboardTest::startUp() {
     QVERIFY(m_client->runStartUp());
     QVERIFY(window.C_gn(0)->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
-    // The engine gives the view its inner widget once the page is shown, and the window
-    // then sets its tab order again, from the event loop.
+    // The engine has made the page inside the view (its holder is the view's child).
     QTRY_VERIFY(!window.Web1()->findChildren<QWidget*>().isEmpty());
     QCoreApplication::processEvents();
     window.activateWindow();
@@ -307,10 +305,7 @@ void KeyboardTest::thePageTakesTheKeysOfItsOwnFields() {
     Fmain& window = m_client->window();
     DemoView* view = window.Web1();
     const auto pageValue = [&] {
-        std::optional<QString> value;
-        view->runJavaScript(QStringLiteral("document.getElementById('search').value"),
-                            [&](const QVariant& result) { value = result.toString(); });
-        return QTest::qWaitFor([&] { return value.has_value(); }, 5000) ? *value : QString();
+        return pageText(*view, QStringLiteral("document.getElementById('search').value"), 5000);
     };
 
     tabTo(QStringLiteral("Web1#search"));
@@ -328,16 +323,18 @@ void KeyboardTest::thePageTakesTheKeysOfItsOwnFields() {
     QCOMPARE(window.Tip(1)->text(), QStringLiteral("42"));
 
     // A click into the page's link gives the page the keyboard again, on that element.
-    std::optional<QVariantList> box;
-    view->runJavaScript(QStringLiteral("(function () { var r = document.getElementById('more')"
-                                       ".getBoundingClientRect(); return [r.left + r.width / 2,"
-                                       " r.top + r.height / 2]; })()"),
-                        [&](const QVariant& result) { box = result.toList(); });
-    QVERIFY(QTest::qWaitFor([&] { return box.has_value(); }, 5000));
-    QCOMPARE(box->size(), 2);
+    const std::optional<QVariant> found =
+        evaluateInPage(*view,
+                       QStringLiteral("(function () { var r = document.getElementById('more')"
+                                      ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                                      " r.top + r.height / 2]; })()"),
+                       5000);
+    QVERIFY(found.has_value());
+    const QVariantList box = found->toList();
+    QCOMPARE(box.size(), 2);
     QWindow* inner = view->pageWindow();
     QVERIFY(inner != nullptr);
-    const QPoint middle(qRound(box->at(0).toDouble()), qRound(box->at(1).toDouble()));
+    const QPoint middle(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()));
     QTest::mouseClick(inner, Qt::LeftButton, Qt::NoModifier, middle);
     QTRY_COMPARE_WITH_TIMEOUT(focusLabel(), QStringLiteral("Web1#more"), 10000);
     QCOMPARE(pageValue(), QStringLiteral("abc"));
@@ -354,11 +351,7 @@ void KeyboardTest::aPageAskingForTheKeyboardLeavesItWithTheForm() {
     QVERIFY(m_client->runStartUp());
     window.Tip(0)->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
-    const auto inPage = [&](const QString& script) {
-        std::optional<QString> value;
-        view->runJavaScript(script, [&](const QVariant& result) { value = result.toString(); });
-        return QTest::qWaitFor([&] { return value.has_value(); }, 5000) ? *value : QString();
-    };
+    const auto inPage = [&](const QString& script) { return pageText(*view, script, 5000); };
     // The page has given its entry its own focus.
     QTRY_COMPARE_WITH_TIMEOUT(inPage(QStringLiteral("document.activeElement.id")),
                               QStringLiteral("search"), 10000);

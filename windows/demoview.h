@@ -56,8 +56,9 @@ signals:
     void DocumentComplete(const QUrl& url);
     // The page asked for a new window showing `url` (whatever its scheme).
     void newWindowRequested(const QUrl& url);
-    // The page's holder arrived inside the view: a window that puts the view in its tab
-    // order sets the order again.
+    // The engine is loaded and the page made inside the view: its holder, a child widget
+    // that never takes the focus, is there from now on. The view stays the one stop of the
+    // window's tab order.
     void innerWidgetChanged();
 
 protected:

@@ -147,8 +147,6 @@ void Fmain::buildControls(const QString& supportQqNumber) {
     web->setAccessibleName(QStringLiteral("效果展示页面"));
     web->hide();
     set.add(web, QStringLiteral("Web1"));
-    // The engine creates the view's inner widget late; the tab order must lead through it.
-    connect(web, &DemoView::innerWidgetChanged, this, &Fmain::setFocusOrder, Qt::QueuedConnection);
     QLabel* lpic = makeLabel(picKuang, twips(3270, 2520, 2880, 360),
                              QStringLiteral("正在下载展示图片"), {.font = windows::songtiFont(18)});
     set.add(lpic, QStringLiteral("Lpic"));
