@@ -22,7 +22,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 import clientsession  # noqa: E402
-from clientsession import (AccessibilityBus, PopupMenus, Reader, Stub,  # noqa: E402
+from clientsession import (PopupMenus, Reader, Stub,  # noqa: E402
                            XvfbDisplay, describe, extents, has_state, wait_for, walk,
                            write_deployment)
 
@@ -73,14 +73,11 @@ def setUpModule():
     """One accessibility bus for the whole run: the AT-SPI library joins a bus once, when
     it is first loaded. Each test starts a client of its own on it."""
     global BUS, pyatspi, GLib
-    BUS = AccessibilityBus(tempfile.mkdtemp(prefix="kc-accessibility-bus-"))
-    pyatspi, GLib = clientsession.join_accessibility_bus(BUS)
+    BUS, pyatspi, GLib = clientsession.open_module_bus("kc-accessibility-bus-")
 
 
 def tearDownModule():
-    if BUS is not None:
-        BUS.close()
-        shutil.rmtree(os.path.dirname(BUS.runtime), True)
+    clientsession.close_module_bus(BUS)
 
 
 class ScreenReaderTest(unittest.TestCase):

@@ -19,7 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 import clientsession  # noqa: E402
-from clientsession import (AccessibilityBus, Reader, RecordingBrowser, Stub,  # noqa: E402
+from clientsession import (Reader, RecordingBrowser, Stub,  # noqa: E402
                            XvfbDisplay, extents, has_state, text_of, wait_for, write_deployment,
                            x_input)
 import x11window  # noqa: E402
@@ -34,14 +34,11 @@ TITLE = "暮雪心笺"
 
 def setUpModule():
     global BUS, pyatspi
-    BUS = AccessibilityBus(tempfile.mkdtemp(prefix="kc-desktop-bus-"))
-    pyatspi, _ = clientsession.join_accessibility_bus(BUS)
+    BUS, pyatspi, _ = clientsession.open_module_bus("kc-desktop-bus-")
 
 
 def tearDownModule():
-    if BUS is not None:
-        BUS.close()
-        shutil.rmtree(os.path.dirname(BUS.runtime), True)
+    clientsession.close_module_bus(BUS)
 
 
 def page(body):

@@ -23,8 +23,10 @@ import ctypes
 import json
 import os
 import select
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 # Generous: the web engine starts slowly on a loaded machine. Every wait polls and ends
@@ -329,6 +331,21 @@ def join_accessibility_bus(bus):
         from gi.repository import GLib as glib
         pyatspi, GLib = atspi, glib
     return pyatspi, GLib
+
+
+def open_module_bus(prefix):
+    """An accessibility bus for a whole test module, in a folder of its own, joined: the
+    AT-SPI library joins a bus once, when it is first loaded. Returns the bus and the
+    pyatspi and GLib modules."""
+    bus = AccessibilityBus(tempfile.mkdtemp(prefix=prefix))
+    return (bus,) + join_accessibility_bus(bus)
+
+
+def close_module_bus(bus):
+    """Ends a bus of open_module_bus and removes its folder; None does nothing."""
+    if bus is not None:
+        bus.close()
+        shutil.rmtree(os.path.dirname(bus.runtime), True)
 
 
 def pump():
