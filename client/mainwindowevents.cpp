@@ -1,7 +1,9 @@
 #include "mainwindowevents.h"
 
 #include "client/globals.h"
+#include "client/relink.h"
 #include "client/submission.h"
+#include "client/waiting.h"
 #include "platform/closerequests.h"
 #include "platform/programexit.h"
 #include "utility/mycode.h"
@@ -60,6 +62,14 @@ void connectMainWindow(Fmain& window) {
             }
         });
     }
+    // A press of the captcha label asks for a new captcha, as at start-up; not while a
+    // request waits (the reply of a submission brings a captcha of its own).
+    QObject::connect(&window, &Fmain::Lyzm_Click, &window, [] {
+        if (!waitingForServer()) {
+            验证码和提交关键词::captcha_and_submit(1);
+        }
+    });
+    connectRelink(window);
     // A new window of the demo page opens in the browser, as a link button's address does.
     QObject::connect(window.Web1(), &DemoView::newWindowRequested, &window, [](const QUrl& url) {
         try {

@@ -3,6 +3,7 @@
 #include "client/configdocument.h"
 #include "client/globals.h"
 #include "client/startsequence.h"
+#include "client/waiting.h"
 #include "platform/messagebox.h"
 #include "platform/programexit.h"
 #include "utility/mycode.h"
@@ -27,24 +28,29 @@ void load_server_config() {
         return document.contains(QLatin1String("[ok]"));
     };
 
-    base_url = deployment.server_a_url;
-    windows::setCaption(window.Lnews(), QStringLiteral("服务器A"));
-    bool linked = attempt();
-    if (!linked) {
-        mycode_instance().yanshi(0.5);
+    bool linked = false;
+    {
+        // The half-second pauses between attempts belong to the wait.
+        const client::ServerWait wait;
+        base_url = deployment.server_a_url;
+        client::showLinkStatus(window, QStringLiteral("服务器A"));
         linked = attempt();
+        if (!linked) {
+            mycode_instance().yanshi(0.5);
+            linked = attempt();
+        }
+        if (!linked) {
+            base_url = deployment.server_b_url;
+            client::showLinkStatus(window, QStringLiteral("服务器B"));
+            linked = attempt();
+        }
+        if (!linked) {
+            mycode_instance().yanshi(0.5);
+            linked = attempt();
+        }
     }
     if (!linked) {
-        base_url = deployment.server_b_url;
-        windows::setCaption(window.Lnews(), QStringLiteral("服务器B"));
-        linked = attempt();
-    }
-    if (!linked) {
-        mycode_instance().yanshi(0.5);
-        linked = attempt();
-    }
-    if (!linked) {
-        windows::setCaption(window.Lnews(), QStringLiteral("联网失败"));
+        client::showLinkStatus(window, client::kLinkFailed);
         return;
     }
     window.C_gn(0)->setEnabled(true);

@@ -3,6 +3,7 @@
 #include "client/demopage.h"
 #include "client/globals.h"
 #include "client/submission.h"
+#include "client/waiting.h"
 #include "platform/failure.h"
 #include "platform/instanceguard.h"
 #include "platform/messagebox.h"
@@ -38,20 +39,39 @@ Fmain& main_window() {
     return *window;
 }
 
+namespace {
+
+// The stages from the server link on. Throws what a stage raises.
+void linkAndFollow() {
+    load_server_config();
+    register_install_key();
+    验证码和提交关键词::captcha_and_submit(1);
+    // Starting the demo page holds the thread for some tens of milliseconds (the
+    // engine builds the page and the view its drawing surface); the captcha is shown
+    // first, so that the form is ready to use while that happens.
+    paintPendingChanges();
+    调用IE打开图片::show_demo_page();
+}
+
+}  // namespace
+
 void run_start_sequence() {
+    const client::SequenceRun run;
     try {
         check_single_instance();
         load_install_key();
-        load_server_config();
-        register_install_key();
-        验证码和提交关键词::captcha_and_submit(1);
-        // Starting the demo page holds the thread for some tens of milliseconds (the
-        // engine builds the page and the view its drawing surface); the captcha is shown
-        // first, so that the form is ready to use while that happens.
-        paintPendingChanges();
-        调用IE打开图片::show_demo_page();
+        linkAndFollow();
     } catch (const std::exception&) {
         // The sequence ends here, silently; the program stays up, idle.
+    }
+}
+
+void run_from_server_link() {
+    const client::SequenceRun run;
+    try {
+        linkAndFollow();
+    } catch (const std::exception&) {
+        // As for the first run: it ends here, silently.
     }
 }
 
@@ -70,6 +90,7 @@ void check_single_instance() {
 }
 
 void register_install_key() {
+    const client::ServerWait wait;
     mycode_instance().XMLHttpRequest(QStringLiteral("POST"),
                                      软件初始化::base_url + QStringLiteral("ip.asp"),
                                      软件初始化::install_key);

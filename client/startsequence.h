@@ -16,6 +16,11 @@ namespace 联网_采集_登记_共享模块 {
 // sequence silently; what was done before it stays. Never throws.
 void run_start_sequence();
 
+// Runs the stages of run_start_sequence from the server link on, under a trap of its own:
+// the link again after it failed, then the registration, the captcha and the page.
+// Never throws.
+void run_from_server_link();
+
 // Ends the program at once, after the box "本软件已经打开了，不要重复打开，本界面将自动关闭"
 // titled "错误提示", when another copy of the same deployment runs for this user. When
 // asking fails, returns as if no other copy ran.

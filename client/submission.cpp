@@ -2,6 +2,7 @@
 
 #include "client/globals.h"
 #include "client/startsequence.h"
+#include "client/waiting.h"
 #include "platform/failure.h"
 #include "platform/messagebox.h"
 #include "utility/mycode.h"
@@ -23,6 +24,7 @@ const QString kSeparator = QStringLiteral("[*]");
 const QString kNoAnswer = QStringLiteral("服务器没有响应，请检查网络后再试");
 
 QString send(const QString& message) {
+    const client::ServerWait wait;
     return mycode_instance().XMLHttpRequest(
         QStringLiteral("POST"), 软件初始化::base_url + QStringLiteral("tijiao.asp"), message);
 }

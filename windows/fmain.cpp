@@ -3,6 +3,7 @@
 #include "platform/messagebox.h"
 #include "windows/demoview.h"
 #include "windows/fonts.h"
+#include "windows/pressablelabel.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -97,6 +98,10 @@ void Fmain::connectEvents() {
                     [this, index] { emit C_zdy_Click(index); });
         }
     }
+    connect(windows::LabelPress::of(Lyzm()), &windows::LabelPress::pressed, this,
+            &Fmain::Lyzm_Click);
+    connect(windows::LabelPress::of(Lnews()), &windows::LabelPress::pressed, this,
+            &Fmain::Lnews_Click);
     // An interval of 0 stops the timer: Qt would otherwise tick as fast as it can.
     QTimer* timer = Timer_load();
     connect(timer, &QTimer::timeout, this, [this, timer] {

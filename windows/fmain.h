@@ -59,6 +59,12 @@ signals:
     // A click of an element of C_gn or C_zdy, with the element's index.
     void C_gn_Click(qint16 index);
     void C_zdy_Click(qint16 index);
+    // A press of the captcha label or of the status label (see windows::LabelPress): a
+    // click, a key while it has the focus, or an assistive tool's press action. The
+    // captcha label can always be pressed; the status label only while the layer above
+    // lets it.
+    void Lyzm_Click();
+    void Lnews_Click();
     // A tick of Timer_load. Setting its interval to 0 stops it, as stop() does.
     void Timer_load_Timer();
     // The user closes the window; the layer above ends the program.

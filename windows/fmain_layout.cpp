@@ -10,6 +10,7 @@
 #include "windows/demoview.h"
 #include "windows/fonts.h"
 #include "windows/picturebox.h"
+#include "windows/pressablelabel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,9 @@ struct LabelLook {
     std::optional<Colour> textColour = std::nullopt;
     std::optional<QFont> font = std::nullopt;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    // The label can be pressed (at once or later): its press exists before its first text,
+    // so that assistive tools see it as pressable from their first look.
+    bool pressable = false;
 };
 
 // Every label of the window is auto-size and transparent. Auto-size fits the label to its
@@ -77,6 +81,9 @@ QLabel* makeLabel(QWidget* parent, const QRect& place, const QString& text,
     }
     if (look.textColour) {
         setTextColour(label, QPalette::WindowText, *look.textColour);
+    }
+    if (look.pressable) {
+        windows::LabelPress::of(label);
     }
     windows::setAutoSize(label, true);
     windows::setCaption(label, text);
@@ -172,9 +179,10 @@ void Fmain::buildControls(const QString& supportQqNumber) {
     set.add(makeTextBox(picjb2, twips(1320, 390, 4665, 315)), QStringLiteral("Tip"), 1);
     set.add(makeTextBox(picjb2, twips(1320, 30, 4665, 315)), QStringLiteral("Tip"), 0);
     // The captcha label keeps Qt's accessible name, its text: QLabel::setText announces every
-    // change of it, whoever makes the change. The description says what the text is.
-    QLabel* captcha = makeLabel(picjb2, twips(2940, 1110, 540, 180), QStringLiteral("XXXXXX"));
-    captcha->setAccessibleDescription(QStringLiteral("验证码"));
+    // change of it, whoever makes the change. A press asks for a new captcha.
+    QLabel* captcha = makeLabel(picjb2, twips(2940, 1110, 540, 180), QStringLiteral("XXXXXX"),
+                                {.pressable = true});
+    windows::LabelPress::of(captcha)->setPressable(true, QStringLiteral("看不清？点击换一个"));
     set.add(captcha, QStringLiteral("Lyzm"));
     const QString label1 = QStringLiteral("Label1");
     QLabel* captchaCaption =
@@ -205,8 +213,11 @@ void Fmain::buildControls(const QString& supportQqNumber) {
     // The announcement band: five hidden lines and the server status at the bottom right.
     PictureBox* picjb1 = makePanel(this, twips(0, 0, 9795, 1485), QStringLiteral("公告栏"));
     set.add(picjb1, QStringLiteral("Picjb"), 1);
+    // The status label can be pressed while it says that the link failed.
     set.add(makeLabel(picjb1, twips(8820, 1230, 900, 180), QStringLiteral("服务器信息"),
-                      {.textColour = kGrey, .alignment = Qt::AlignRight | Qt::AlignTop}),
+                      {.textColour = kGrey,
+                       .alignment = Qt::AlignRight | Qt::AlignTop,
+                       .pressable = true}),
             QStringLiteral("Lnews"));
     const int announcementTops[] = {60, 330, 600, 900, 1200};
     for (qint16 index = 4; index >= 0; --index) {
@@ -228,10 +239,17 @@ void Fmain::buildControls(const QString& supportQqNumber) {
 }
 
 void Fmain::setFocusOrder() {
-    // The captcha entry comes last, after the off-screen button Cf.
-    QWidget* const order[] = {Picjb(0), Picjb(1), Picjb(2),    Tip(0),   Tip(1), Tip(2), C_gn(0),
-                              C_zdy(0), C_zdy(1), Pic_kuang(), Picjb(4), Web1(), Cf(),   Tip(3)};
+    // The captcha entry comes last, after the off-screen button Cf, and the captcha label
+    // that renews it after it. The status label is a stop only while it can be pressed.
+    QWidget* const order[] = {Picjb(0),    Picjb(1), Lnews(), Picjb(2), Tip(0), Tip(1),
+                              Tip(2),      C_gn(0),  C_zdy(0), C_zdy(1), Pic_kuang(), Picjb(4),
+                              Web1(),      Cf(),     Tip(3),  Lyzm()};
+    // setTabOrder passes over a widget that takes no focus: the status label takes the
+    // focus while its place is made, and gives it up after.
+    const Qt::FocusPolicy statusPolicy = Lnews()->focusPolicy();
+    Lnews()->setFocusPolicy(Qt::TabFocus);
     for (size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
+    Lnews()->setFocusPolicy(statusPolicy);
 }
