@@ -22,7 +22,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 import clientsession  # noqa: E402
-from clientsession import (PopupMenus, Reader, Stub,  # noqa: E402
+from clientsession import (CAPTCHA_HINT, PopupMenus, Reader, Stub,  # noqa: E402
                            XvfbDisplay, describe, extents, has_state, wait_for, walk,
                            write_deployment)
 
@@ -204,7 +204,7 @@ class ScreenReaderTest(unittest.TestCase):
         # The label takes the service's next captcha and announces it.
         second = self.wait_for_captcha(window, not_this=first + "  ").strip()
         wait_for("the new captcha to be announced",
-                 lambda: ("验证码", second + "  ") in self.names_announced)
+                 lambda: (CAPTCHA_HINT, second + "  ") in self.names_announced)
         # Typed as heard, the new one is taken too.
         self.submit(window, second)
 

@@ -8,6 +8,7 @@
 #include "windows/fmain.h"
 #include "windows/controlmodel.h"
 #include "windows/fonts.h"
+#include "windows/pressablelabel.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -274,10 +275,12 @@ void FmainTest::designState() {
     for (const QObject* each : m_window->controls().all()) {
         QVERIFY2(windows::tag(each).isEmpty(), qPrintable(labelOf(each)));
         if (const auto* label = qobject_cast<const QLabel*>(each)) {
-            // Transparent, plain text, and never in the focus chain.
+            // Transparent, plain text, and in the focus chain only when it can be pressed
+            // (the captcha label, from the Tab key alone).
             QVERIFY2(!label->autoFillBackground(), qPrintable(labelOf(each)));
             QCOMPARE(label->textFormat(), Qt::PlainText);
-            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(label->focusPolicy(),
+                     label == m_window->Lyzm() ? Qt::TabFocus : Qt::NoFocus);
         }
     }
 }
@@ -361,35 +364,45 @@ void FmainTest::loadedFollowsTheWindow() {
 void FmainTest::focusOrder_data() {
     QTest::addColumn<bool>("submitEnabled");
     QTest::addColumn<bool>("webViewShown");
+    QTest::addColumn<bool>("statusPressable");
     QTest::addColumn<QString>("start");
     QTest::addColumn<bool>("backwards");
     QTest::addColumn<QStringList>("visits");
 
     QTest::newRow("from C_zdy(1) on through the off-screen button")
-        << false << false << "C_zdy(1)" << false
-        << QStringList{"Pic_kuang", "Picjb(4)", "Cf", "Tip(3)"};
+        << false << false << false << "C_zdy(1)" << false
+        << QStringList{"Pic_kuang", "Picjb(4)", "Cf", "Tip(3)", "Lyzm"};
     QTest::newRow("design state, a whole round")
-        << false << false << "Picjb(0)" << false
-        << QStringList{"Picjb(1)", "Picjb(2)",  "Tip(0)",   "Tip(1)", "Tip(2)", "C_zdy(0)",
-                       "C_zdy(1)", "Pic_kuang", "Picjb(4)", "Cf",     "Tip(3)", "Picjb(0)"};
+        << false << false << false << "Picjb(0)" << false
+        << QStringList{"Picjb(1)",  "Picjb(2)", "Tip(0)", "Tip(1)", "Tip(2)",
+                       "C_zdy(0)",  "C_zdy(1)", "Pic_kuang", "Picjb(4)", "Cf",
+                       "Tip(3)",    "Lyzm",     "Picjb(0)"};
     QTest::newRow("submit enabled and web view shown")
-        << true << true << "Tip(2)" << false
+        << true << true << false << "Tip(2)" << false
         << QStringList{"C_gn(0)",  "C_zdy(0)", "C_zdy(1)", "Pic_kuang",
                        "Picjb(4)", "Web1",     "Cf",       "Tip(3)"};
     QTest::newRow("backwards from the captcha entry")
-        << false << false << "Tip(3)" << true
+        << false << false << false << "Tip(3)" << true
         << QStringList{"Cf", "Picjb(4)", "Pic_kuang", "C_zdy(1)", "C_zdy(0)", "Tip(2)"};
+    QTest::newRow("the status label while it can be pressed")
+        << false << false << true << "Lyzm" << false
+        << QStringList{"Picjb(0)", "Picjb(1)", "Lnews", "Picjb(2)", "Tip(0)"};
+    QTest::newRow("the status label while it can be pressed, backwards")
+        << false << false << true << "Tip(0)" << true
+        << QStringList{"Picjb(2)", "Lnews", "Picjb(1)", "Picjb(0)", "Lyzm", "Tip(3)"};
 }
 
 void FmainTest::focusOrder() {
     QFETCH(bool, submitEnabled);
     QFETCH(bool, webViewShown);
+    QFETCH(bool, statusPressable);
     QFETCH(QString, start);
     QFETCH(bool, backwards);
     QFETCH(QStringList, visits);
 
     m_window->C_gn(0)->setEnabled(submitEnabled);
     m_window->Web1()->setVisible(webViewShown);
+    windows::LabelPress::of(m_window->Lnews())->setPressable(statusPressable);
     showActive();
     QWidget* first = widgetByLabel(*m_window, start);
     first->setFocus(Qt::OtherFocusReason);

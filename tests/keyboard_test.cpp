@@ -80,8 +80,9 @@ const QStringList kRound{
     QStringLiteral("Tip(1)"),   QStringLiteral("Tip(2)"),    QStringLiteral("C_gn(0)"),
     QStringLiteral("C_zdy(0)"), QStringLiteral("C_zdy(1)"),  QStringLiteral("Pic_kuang"),
     QStringLiteral("Picjb(4)"), QStringLiteral("Web1#more"), QStringLiteral("Web1#search"),
-    QStringLiteral("Cf"),       QStringLiteral("Tip(3)"),    QStringLiteral("Picjb(0)"),
-    QStringLiteral("Picjb(1)"), QStringLiteral("Picjb(2)"),  QStringLiteral("Tip(0)")};
+    QStringLiteral("Cf"),       QStringLiteral("Tip(3)"),    QStringLiteral("Lyzm"),
+    QStringLiteral("Picjb(0)"), QStringLiteral("Picjb(1)"),  QStringLiteral("Picjb(2)"),
+    QStringLiteral("Tip(0)")};
 
 // The id of the page's focused element, or "" when none has the focus.
 QString pageFocus(DemoView* view) {

@@ -1,4 +1,5 @@
 #include "client/submission.h"
+#include "client/waiting.h"
 #include "support/clientfixture.h"
 #include "support/stubservice.h"
 #include "utility/mycode.h"
@@ -6,7 +7,10 @@
 #include "windows/controlmodel.h"
 #include "windows/fmain.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +69,31 @@ QStringList messageTypes(const StubService& stub) {
     return types;
 }
 
+// How the user presses the captcha label.
+enum class Press { Click, Space, Return, AssistiveTool, DraggedOff };
+
+void press(QLabel* label, Press how) {
+    switch (how) {
+        case Press::Click:
+            QTest::mouseClick(label, Qt::LeftButton);
+            break;
+        case Press::Space:
+        case Press::Return:
+            label->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(label, how == Press::Space ? Qt::Key_Space : Qt::Key_Return);
+            break;
+        case Press::AssistiveTool:
+            QAccessible::queryAccessibleInterface(label)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            break;
+        case Press::DraggedOff:
+            QTest::mousePress(label, Qt::LeftButton);
+            QTest::mouseRelease(label, Qt::LeftButton, {},
+                                QPoint(label->width() + 20, label->height() / 2));
+            break;
+    }
+}
+
 }  // namespace
 
 // Stands for the desktop's browser in the test that looks at the link button while its
@@ -86,7 +115,8 @@ private:
 };
 
 // The main window's click handlers: the submit button and the two link buttons, each
-// guarded against a second press while its work runs.
+// guarded against a second press while its work runs, and the captcha label, which renews
+// the captcha while no request waits.
 class MainWindowEventsTest : public QObject {
     Q_OBJECT
 
@@ -102,6 +132,11 @@ private slots:
     void linkClickOpensTheTagAsItIsAtTheClick_data();
     void linkClickOpensTheTagAsItIsAtTheClick();
     void linkButtonIsDisabledWhileItsAddressIsHandedOver();
+    void captchaLabelSaysWhatAPressDoes();
+    void captchaLabelPressAsksForANewCaptcha_data();
+    void captchaLabelPressAsksForANewCaptcha();
+    void captchaLabelPressDoesNothingWhileARequestWaits_data();
+    void captchaLabelPressDoesNothingWhileARequestWaits();
 };
 
 void MainWindowEventsTest::submitClickRunsASubmissionWithTheButtonGuarded_data() {
@@ -299,6 +334,122 @@ void MainWindowEventsTest::linkButtonIsDisabledWhileItsAddressIsHandedOver() {
     QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/"))});
     QCOMPARE(browser.enabledWhileOpening, QList<bool>{false});
     QVERIFY(link->isEnabled());
+}
+
+void MainWindowEventsTest::captchaLabelSaysWhatAPressDoes() {
+    ClientFixture fixture;
+    QLabel* label = fixture.window().Lyzm();
+    const QString hint = QStringLiteral("看不清？点击换一个");
+    QCOMPARE(label->toolTip(), hint);
+    QCOMPARE(label->accessibleDescription(), hint);
+    QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+    // A stop of the Tab key, which a click does not move: the user stays in the entry.
+    QCOMPARE(label->focusPolicy(), Qt::TabFocus);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    QCOMPARE(accessible->role(), QAccessible::StaticText);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("XXXXXX"));
+    QCOMPARE(accessible->text(QAccessible::Description), hint);
+    QVERIFY(accessible->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    // The focus shows: the text is underlined while the label has it.
+    fixture.window().show();
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window()));
+    QVERIFY(!label->font().underline());
+    label->setFocus(Qt::TabFocusReason);
+    QVERIFY(label->font().underline());
+    fixture.window().Tip(3)->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!label->font().underline());
+}
+
+void MainWindowEventsTest::captchaLabelPressAsksForANewCaptcha_data() {
+    QTest::addColumn<Press>("how");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("a click") << Press::Click << true;
+    QTest::newRow("Space with the focus") << Press::Space << true;
+    QTest::newRow("Return with the focus") << Press::Return << true;
+    QTest::newRow("an assistive tool's press") << Press::AssistiveTool << true;
+    QTest::newRow("a press dragged off the label") << Press::DraggedOff << false;
+}
+
+void MainWindowEventsTest::captchaLabelPressAsksForANewCaptcha() {
+    QFETCH(Press, how);
+    QFETCH(bool, asks);
+    StubService stub;
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    ClientFixture fixture;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
+    Fmain& window = fixture.window();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.Tip(3)->setFocus(Qt::MouseFocusReason);
+    windows::setCaption(window.Lyzm(), QStringLiteral("stale!  "));
+
+    press(window.Lyzm(), how);
+
+    if (asks) {
+        // One type-1 message, and its captcha shown as at start-up.
+        QTRY_VERIFY(windows::caption(window.Lyzm()) != QStringLiteral("stale!  "));
+        QTRY_COMPARE(windows::caption(window.Lyzm()).trimmed().size(), 6);
+        QVERIFY(windows::caption(window.Lyzm()).endsWith(QStringLiteral("  ")));
+        QCOMPARE(messageTypes(stub), QStringList{QStringLiteral("1")});
+        // A click leaves the keyboard in the entry, where the user types the new captcha.
+        if (how == Press::Click) {
+            QCOMPARE(QApplication::focusWidget(), window.Tip(3));
+        }
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(messageTypes(stub), QStringList());
+        QCOMPARE(windows::caption(window.Lyzm()), QStringLiteral("stale!  "));
+    }
+    QCOMPARE(boxes(fixture), QStringList());
+}
+
+void MainWindowEventsTest::captchaLabelPressDoesNothingWhileARequestWaits_data() {
+    QTest::addColumn<bool>("duringASubmission");
+    QTest::newRow("its own captcha request") << false;
+    QTest::newRow("a submission") << true;
+}
+
+void MainWindowEventsTest::captchaLabelPressDoesNothingWhileARequestWaits() {
+    QFETCH(bool, duringASubmission);
+    StubService stub({QStringLiteral("--fault"), QStringLiteral("tijiao.asp=hang")});
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    ClientFixture fixture;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
+    Fmain& window = fixture.window();
+    windows::setCaption(window.Lyzm(), QStringLiteral("123456  "));
+    fill(window, {kKeyword, kQq, kMail, QStringLiteral("123456")});
+    window.C_gn(0)->setEnabled(true);
+
+    // Runs from the event pump of the awaited request, as the user's presses would.
+    bool waiting = false;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QString statusDescription;
+    QTimer::singleShot(0, &window, [&] {
+        waiting = client::waitingForServer();
+        cursor = QGuiApplication::overrideCursor() != nullptr
+                     ? QGuiApplication::overrideCursor()->shape()
+                     : Qt::ArrowCursor;
+        statusDescription = window.Lnews()->accessibleDescription();
+        for (const Press how : {Press::Click, Press::Space, Press::AssistiveTool}) {
+            press(window.Lyzm(), how);
+        }
+    });
+    if (duringASubmission) {
+        QTest::mouseClick(window.C_gn(0), Qt::LeftButton);
+    } else {
+        press(window.Lyzm(), Press::Click);
+    }
+    QTest::qWait(50);  // a queued press would have run by now
+
+    QVERIFY(waiting);
+    QCOMPARE(cursor, Qt::BusyCursor);
+    QCOMPARE(statusDescription, QStringLiteral("正在等待服务器响应"));
+    QCOMPARE(messageTypes(stub),
+             QStringList{duringASubmission ? QStringLiteral("2") : QStringLiteral("1")});
+    // The wait is over: the cursor and the status label are as before.
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QCOMPARE(window.Lnews()->accessibleDescription(), QString());
 }
 
 QTEST_MAIN(MainWindowEventsTest)

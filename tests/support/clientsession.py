@@ -33,6 +33,8 @@ import time
 # as soon as what it waits for is there.
 WAIT_SECONDS = 60
 DEFAULT_SETTINGS_NAME = "sx_QQ1234567890_qd_20170826"
+# What the captcha label says it does, as its description: a press renews the captcha.
+CAPTCHA_HINT = "看不清？点击换一个"
 LOOPBACK_NO_PROXY = {"no_proxy": "127.0.0.1,localhost", "NO_PROXY": "127.0.0.1,localhost"}
 
 
@@ -561,7 +563,7 @@ class Reader:
 
     def captcha_label(self, window):
         return self.one(window, "the captcha label", lambda a: a.getRole() == pyatspi.ROLE_LABEL
-                        and a.description == "验证码")
+                        and a.description == CAPTCHA_HINT)
 
     def panel(self, window, name):
         return self.one(window, f"panel {name!r}", lambda a: a.name == name
