@@ -279,8 +279,7 @@ void FmainTest::designState() {
             // (the captcha label, from the Tab key alone).
             QVERIFY2(!label->autoFillBackground(), qPrintable(labelOf(each)));
             QCOMPARE(label->textFormat(), Qt::PlainText);
-            QCOMPARE(label->focusPolicy(),
-                     label == m_window->Lyzm() ? Qt::TabFocus : Qt::NoFocus);
+            QCOMPARE(label->focusPolicy(), label == m_window->Lyzm() ? Qt::TabFocus : Qt::NoFocus);
         }
     }
 }
@@ -374,9 +373,9 @@ void FmainTest::focusOrder_data() {
         << QStringList{"Pic_kuang", "Picjb(4)", "Cf", "Tip(3)", "Lyzm"};
     QTest::newRow("design state, a whole round")
         << false << false << false << "Picjb(0)" << false
-        << QStringList{"Picjb(1)",  "Picjb(2)", "Tip(0)", "Tip(1)", "Tip(2)",
-                       "C_zdy(0)",  "C_zdy(1)", "Pic_kuang", "Picjb(4)", "Cf",
-                       "Tip(3)",    "Lyzm",     "Picjb(0)"};
+        << QStringList{"Picjb(1)", "Picjb(2)", "Tip(0)",    "Tip(1)",   "Tip(2)",
+                       "C_zdy(0)", "C_zdy(1)", "Pic_kuang", "Picjb(4)", "Cf",
+                       "Tip(3)",   "Lyzm",     "Picjb(0)"};
     QTest::newRow("submit enabled and web view shown")
         << true << true << false << "Tip(2)" << false
         << QStringList{"C_gn(0)",  "C_zdy(0)", "C_zdy(1)", "Pic_kuang",

@@ -214,11 +214,11 @@ void Fmain::buildControls(const QString& supportQqNumber) {
     PictureBox* picjb1 = makePanel(this, twips(0, 0, 9795, 1485), QStringLiteral("公告栏"));
     set.add(picjb1, QStringLiteral("Picjb"), 1);
     // The status label can be pressed while it says that the link failed.
-    set.add(makeLabel(picjb1, twips(8820, 1230, 900, 180), QStringLiteral("服务器信息"),
-                      {.textColour = kGrey,
-                       .alignment = Qt::AlignRight | Qt::AlignTop,
-                       .pressable = true}),
-            QStringLiteral("Lnews"));
+    set.add(
+        makeLabel(
+            picjb1, twips(8820, 1230, 900, 180), QStringLiteral("服务器信息"),
+            {.textColour = kGrey, .alignment = Qt::AlignRight | Qt::AlignTop, .pressable = true}),
+        QStringLiteral("Lnews"));
     const int announcementTops[] = {60, 330, 600, 900, 1200};
     for (qint16 index = 4; index >= 0; --index) {
         QLabel* line = makeLabel(picjb1, twips(60, announcementTops[index], 105, 210),
@@ -241,9 +241,9 @@ void Fmain::buildControls(const QString& supportQqNumber) {
 void Fmain::setFocusOrder() {
     // The captcha entry comes last, after the off-screen button Cf, and the captcha label
     // that renews it after it. The status label is a stop only while it can be pressed.
-    QWidget* const order[] = {Picjb(0),    Picjb(1), Lnews(), Picjb(2), Tip(0), Tip(1),
-                              Tip(2),      C_gn(0),  C_zdy(0), C_zdy(1), Pic_kuang(), Picjb(4),
-                              Web1(),      Cf(),     Tip(3),  Lyzm()};
+    QWidget* const order[] = {Picjb(0), Picjb(1), Lnews(),  Picjb(2), Tip(0),      Tip(1),
+                              Tip(2),   C_gn(0),  C_zdy(0), C_zdy(1), Pic_kuang(), Picjb(4),
+                              Web1(),   Cf(),     Tip(3),   Lyzm()};
     // setTabOrder passes over a widget that takes no focus: the status label takes the
     // focus while its place is made, and gives it up after.
     const Qt::FocusPolicy statusPolicy = Lnews()->focusPolicy();
