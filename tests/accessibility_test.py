@@ -194,6 +194,23 @@ class ScreenReaderTest(unittest.TestCase):
                      "效果展示页面"):
             self.assertTrue(has_state(self.panel(window, name), pyatspi.STATE_FOCUSABLE), name)
 
+    def test_a_screen_reader_presses_the_captcha_label_for_a_new_one(self):
+        self.start_client({"list.txt": "[ok]", "pic_show.html": DEMO_PAGE})
+        window = self.main_window("暮雪心笺")
+        first = self.wait_for_captcha(window)
+        label = self.captcha_label(window)
+        self.assertEqual(label.description, CAPTCHA_HINT)
+        action = label.queryAction()
+        self.assertIn("Press", [action.getName(i) for i in range(action.nActions)])
+
+        self.press(label)
+        second = self.wait_for_captcha(window, not_this=first)
+        wait_for("the new captcha to be announced",
+                 lambda: (CAPTCHA_HINT, second) in self.names_announced)
+        self.assertEqual([m.split("[*]")[1] for m in self.stub.messages()], ["1", "1"])
+        # Typed as heard, it is the one the service takes.
+        self.submit(window, second.strip())
+
     def test_the_captcha_read_aloud_is_the_one_the_service_takes(self):
         self.start_client({"list.txt": "[ok]", "pic_show.html": DEMO_PAGE})
         window = self.main_window("暮雪心笺")

@@ -30,6 +30,7 @@ BUS = None
 pyatspi = None
 CAPTCHA_SHOWN = r"^\d{6}\s*$"
 TITLE = "暮雪心笺"
+FORM = ("许小鹿.陈一舟爱你一万年", "1234567890", "1234567890@qq.com")
 
 
 def setUpModule():
@@ -157,6 +158,34 @@ class DesktopTest(unittest.TestCase):
                  lambda: text_of(self.reader.entries(window)["您的 QQ 号"]) == "42")
         # The page's reports travel as requests of their own and may arrive in any order.
         self.assertEqual(sorted(self.typed_into_page()), ["a", "ab", "abc"])
+
+    def test_a_click_renews_the_captcha_and_return_in_its_entry_submits(self):
+        window = self.start({"list.txt": "[ok]", "pic_show.html": page("")})
+        self.give_the_window_the_keyboard(window)
+        label = self.reader.captcha_label(window)
+        first = label.name
+
+        # A click on the captcha label brings a new one, as at start-up.
+        x, y, width, height = extents(label)
+        self.click(x + width // 2, y + height // 2)
+        second = wait_for("a new captcha", lambda: label.name if re.match(
+            CAPTCHA_SHOWN, label.name) and label.name != first else None)
+        self.assertEqual([m.split("[*]")[1] for m in self.stub.messages()], ["1", "1"])
+
+        # The user types the new captcha into its entry and presses Return there.
+        entries = self.reader.entries(window)
+        for caption, value in zip(Reader.CAPTIONS[:3], FORM):
+            entries[caption].queryEditableText().setTextContents(value)
+        captcha_entry = entries[Reader.CAPTIONS[3]]
+        x, y, width, height = extents(captcha_entry)
+        self.click(x + width // 2, y + height // 2)
+        wait_for("the captcha entry to take the focus", lambda: has_state(
+            self.reader.entries(window)[Reader.CAPTIONS[3]], pyatspi.STATE_FOCUSED))
+        x_input(self.display.name, [("type", second.strip()), ("key", "Return")])
+        self.reader.close_box("提交完成:")
+        key = self.stub.registered_keys()[0]
+        self.assertEqual(self.stub.messages()[2:], [
+            f"[*]2[*]{second.strip()}[*]{FORM[0]}[*]{FORM[1]}[*]{FORM[2]}[*]{key}[*]"])
 
     def test_a_new_window_of_the_page_opens_in_the_browser(self):
         # A link to a new window, and a sign of life that only the page still shown gives.

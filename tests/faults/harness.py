@@ -98,13 +98,13 @@ class Case:
             clientsession.join_accessibility_bus(self._bus)
         return self._bus
 
-    def stub(self, content=None, faults=(), name="stub", ports=1):
+    def stub(self, content=None, faults=(), name="stub", ports=1, port=0):
         """A stub service serving `content` (by default a document of "[ok]" alone and a
-        small demo page)."""
+        small demo page), on `port` when one is given."""
         if content is None:
             content = {"list.txt": "[ok]"}
         content.setdefault("pic_show.html", MINIMAL_PAGE)
-        stub = Stub(self.stub_program, self.folder, content, faults, ports, name)
+        stub = Stub(self.stub_program, self.folder, content, faults, ports, name, port)
         self.cleanup.callback(stub.close)
         return stub
 

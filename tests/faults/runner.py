@@ -30,6 +30,7 @@ import network_cases  # noqa: E402,F401  (the modules register their cases)
 import document_cases  # noqa: E402,F401
 import disk_cases  # noqa: E402,F401
 import load_cases  # noqa: E402,F401
+import relink_cases  # noqa: E402,F401
 from clientsession import die_with_parent  # noqa: E402
 
 

@@ -25,6 +25,7 @@ import os
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -175,9 +176,10 @@ class AccessibilityBus:
 class Stub:
     """The stub service on free loopback ports (one listener each), serving a content
     folder of the given files (text as UTF-8, which the stub sends in the code page; bytes
-    as they are), with faults ("RESOURCE=MODE[@N]") and a request log."""
+    as they are), with faults ("RESOURCE=MODE[@N]") and a request log. `port` asks for
+    the first listener's port (0: any free one)."""
 
-    def __init__(self, program, folder, content, faults=(), ports=1, name="stub"):
+    def __init__(self, program, folder, content, faults=(), ports=1, name="stub", port=0):
         self.folder = os.path.join(folder, name)
         self.content = os.path.join(self.folder, "content")
         os.makedirs(self.content)
@@ -188,7 +190,7 @@ class Stub:
                 file.write(data)
         self.log = os.path.join(self.folder, "requests.log")
         argv = [program, "--content", self.content, "--log", self.log]
-        argv += ["--port", "0"] * ports
+        argv += ["--port", str(port)] + ["--port", "0"] * (ports - 1)
         for fault in faults:
             argv += ["--fault", fault]
         self.process = start(argv, dict(os.environ), stdout=subprocess.PIPE)
@@ -426,6 +428,25 @@ def x_input(display_name, events):
                     dpy.sync()
             # Synced, so that each event has reached the server before the next.
             dpy.sync()
+    finally:
+        dpy.close()
+
+
+def free_port():
+    """A loopback port on which nothing listens now (for a server that comes up later)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def cursor_image(display_name):
+    """The pixels of the pointer's cursor as the X server shows it now (XFixes)."""
+    from Xlib import display as xdisplay
+    dpy = xdisplay.Display(display_name)
+    try:
+        dpy.xfixes_query_version()  # the extension answers nothing before this
+        image = dpy.xfixes_get_cursor_image(dpy.screen().root)
+        return (image.width, image.height, tuple(image.cursor_image))
     finally:
         dpy.close()
 
