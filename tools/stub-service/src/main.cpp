@@ -1,7 +1,8 @@
 // keyword-stub-service: plays the keyword web service on 127.0.0.1 for the tests and the
 // demo. It prints "port N" for every listener once all are bound, then serves until SIGTERM
 // or SIGINT, and leaves with status 0. Bad command lines give one line on stderr and status
-// 2; a port that cannot be bound or a log that cannot be opened give status 1.
+// 2; a port that cannot be bound, a log that cannot be opened or a certificate and key of
+// "--tls" that cannot be used give status 1.
 
 #include "stuboptions.h"
 #include "stubserver.h"

@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <string_view>
 
+#include <unistd.h>
+
 const char* const kStubUsage =
     "usage: keyword-stub-service --content DIR [--base /m/gjc3/] [--port N]... [--log FILE]\n"
     "                            [--code-page GBK] [--fault RESOURCE=MODE[@N|@M-N]]...\n"
+    "                            [--tls CERT KEY]\n"
     "modes: status:CODE  empty  file:PATH  redirect:URL  hang  close  reset  drip[:MS]\n"
     "       oversize[:MIB]\n"
-    "@N: only the first N requests of the resource; @M-N: only its M-th to N-th\n";
+    "@N: only the first N requests of the resource; @M-N: only its M-th to N-th\n"
+    "--tls: serve HTTPS with the PEM certificate (chain) CERT and its key KEY\n";
 
 namespace {
 
@@ -24,6 +28,11 @@ bool parseNumber(std::string_view text, Number& value) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end;
+}
+
+bool isReadableFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && access(path.c_str(), R_OK) == 0;
 }
 
 // "N" (requests 1 to N) or "M-N" (requests M to N), counted from 1.
@@ -125,6 +134,28 @@ std::optional<StubOptions> parseStubOptions(int argc, char** argv, std::string& 
         }
         if (option == "--help" || option == "-h") {
             options.helpWanted = true;
+            continue;
+        }
+        if (option == "--tls") {
+            // Two values, so the "--option=value" form cannot carry them.
+            if (hasValue || i + 2 >= argc) {
+                error = "--tls needs two values: --tls CERT KEY";
+                return std::nullopt;
+            }
+            if (!options.certificatePath.empty()) {
+                error = "--tls given more than once";
+                return std::nullopt;
+            }
+            const std::string certificate = argv[++i];
+            const std::string key = argv[++i];
+            for (const std::string& path : {certificate, key}) {
+                if (!isReadableFile(path)) {
+                    error = "--tls: not a readable file: " + path;
+                    return std::nullopt;
+                }
+            }
+            options.certificatePath = certificate;
+            options.keyPath = key;
             continue;
         }
         const bool known = option == "--content" || option == "--base" || option == "--port" ||

@@ -3,7 +3,9 @@
 // The command line of the stub service, parsed into one value. parseStubOptions() checks
 // every option and value it can check up front (folders exist, ports are numbers, the code
 // page is known to iconv, fault descriptions are well formed); on the first problem it
-// returns nothing and puts a one-line explanation into the error text. Fault files named by
+// returns nothing and puts a one-line explanation into the error text. The certificate and
+// key of "--tls" are only checked to be readable files here; whether they make a usable
+// pair is found when the listeners are made. Fault files named by
 // "file:" are read when a request needs them, so tests may write them after the start.
 
 #include <cstddef>
@@ -33,6 +35,10 @@ struct StubOptions {
     std::string logPath;     // empty: no request log
     std::string codePage = "GBK";
     std::map<std::string, Fault> faults;  // by resource name under the base, or "*"
+    // "--tls CERT KEY": every listener speaks HTTPS with this PEM certificate (chain) and
+    // key; both empty: plain HTTP.
+    std::string certificatePath;
+    std::string keyPath;
     bool helpWanted = false;
 };
 

@@ -201,8 +201,23 @@ bool StubServer::bind(std::string& error) {
         error = "cannot open the log file " + m_options.logPath;
         return false;
     }
+    const bool tls = !m_options.certificatePath.empty();
     for (const int wanted : m_options.ports) {
-        auto server = std::make_unique<httplib::Server>();
+        std::unique_ptr<httplib::Server> server;
+        if (tls) {
+            auto secure = std::make_unique<httplib::SSLServer>(m_options.certificatePath.c_str(),
+                                                               m_options.keyPath.c_str());
+            // cpp-httplib leaves the context out when the certificate, the key or their
+            // pairing is refused; such a listener would drop every connection unanswered.
+            if (!secure->is_valid()) {
+                error = "--tls: cannot serve with the certificate " + m_options.certificatePath +
+                        " and the key " + m_options.keyPath + " (not PEM, or not a pair)";
+                return false;
+            }
+            server = std::move(secure);
+        } else {
+            server = std::make_unique<httplib::Server>();
+        }
         server->new_task_queue = [] { return new ThreadPerTask; };
         server->set_socket_options(reuseAddressOnly);
         server->set_keep_alive_max_count(1);

@@ -1,7 +1,10 @@
 #pragma once
 
 // The HTTP side of the stub: one cpp-httplib server per listening port, all sharing one
-// KeywordService, one FaultTable and one RequestLog.
+// KeywordService, one FaultTable and one RequestLog. With "--tls" every listener is an
+// HTTPS server with that certificate and key, and behaves as the plain one does once the
+// handshake is done; a client that refuses the certificate ends the connection before any
+// request, so nothing is logged for it.
 //
 // Every request is logged first, then answered with the resource's normal reply or the
 // fault it is set to suffer. Faults that replace the reply outright (empty, file, hang,
@@ -35,7 +38,8 @@ public:
     StubServer& operator=(const StubServer&) = delete;
 
     // Opens the log (when asked for) and binds every listener on 127.0.0.1, in the order the
-    // ports were given. False with `error` set on the first failure.
+    // ports were given. False with `error` set on the first failure, a certificate and key
+    // that cannot be used included.
     bool bind(std::string& error);
 
     // The real port of each listener, valid after bind().
