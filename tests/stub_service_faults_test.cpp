@@ -1,11 +1,12 @@
 // Tests of the stub service's fault modes (--fault RESOURCE=MODE[@N]), through the
 // StubService fixture and a plain cpp-httplib client: each mode must break the reply in
 // exactly the way the client tests rely on, and stop breaking it when told to. The rest of
-// the command line is checked here too: what it refuses, and a clean stop.
+// the command line is checked here too: HTTPS with --tls, what it refuses, and a clean stop.
 
 #include "stubcontent.h"
 #include "stubservice.h"
 #include "stubtext.h"
+#include "testcertificates.h"
 
 #include <httplib.h>
 
@@ -73,8 +74,11 @@ private slots:
     void cutRepliesEndTheConnection_data();
     void cutRepliesEndTheConnection();
     void stopsCleanlyWhileRepliesHang();
+    void servesHttpsWithTheGivenCertificate();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
+    void refusesUnusableCertificates_data();
+    void refusesUnusableCertificates();
     void refusesPortInUse();
 };
 
@@ -406,6 +410,36 @@ void StubServiceFaultsTest::stopsCleanlyWhileRepliesHang() {
     QVERIFY(!answered);
 }
 
+// The same service over TLS, faults included; a client that does not speak TLS gets nothing.
+void StubServiceFaultsTest::servesHttpsWithTheGivenCertificate() {
+    TestCertificates certificates;
+    QVERIFY2(certificates.isValid(), qPrintable(certificates.errorText()));
+    Content content;
+    QVERIFY(content.ok);
+    StubService stub(certificates.tlsArguments(TestCertificate::Valid) +
+                         QStringList{"--fault", "list.txt=status:404@1"},
+                     content.path());
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    QCOMPARE(stub.baseUrl(), QStringLiteral("https://127.0.0.1:%1/m/gjc3/").arg(stub.port()));
+
+    httplib::SSLClient client("127.0.0.1", stub.port());
+    client.set_ca_cert_path(certificates.caFile().toLocal8Bit().constData());
+    client.enable_server_certificate_verification(true);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    for (const int status : {404, 200}) {
+        const auto result = client.Get((kBase + "list.txt").c_str());
+        QVERIFY2(result, qPrintable(QString::fromStdString(httplib::to_string(result.error()))));
+        QCOMPARE(result->status, status);
+        QCOMPARE(bytesOf(result->body), toCodePage(kList));
+    }
+    QCOMPARE(stub.resourcesAsked(), (QStringList{"list.txt", "list.txt"}));
+
+    const auto plain = get(*clientFor(stub, 2), "list.txt");
+    QVERIFY(!plain || plain->status != 200);
+    QCOMPARE(stub.requests().size(), 2);
+}
+
 void StubServiceFaultsTest::refusesBadCommandLines_data() {
     QTest::addColumn<QStringList>("arguments");
     const QString dir = StubService::demoContentDir();
@@ -435,6 +469,14 @@ void StubServiceFaultsTest::refusesBadCommandLines_data() {
         << QStringList{"--content", dir, "--fault", "list.txt=reset:1"};
     QTest::newRow("two faults for one resource")
         << QStringList{"--content", dir, "--fault", "ip.asp=hang", "--fault", "ip.asp=empty"};
+    const QString list = dir + "/list.txt";
+    QTest::newRow("tls without a key") << QStringList{"--content", dir, "--tls", list};
+    QTest::newRow("tls in the = form") << QStringList{"--content", dir, "--tls=" + list, list};
+    QTest::newRow("tls certificate missing")
+        << QStringList{"--content", dir, "--tls", dir + "/no-such.pem", list};
+    QTest::newRow("tls key a folder") << QStringList{"--content", dir, "--tls", list, dir};
+    QTest::newRow("tls twice") << QStringList{"--content", dir,     "--tls", list,
+                                              list,        "--tls", list,    list};
 }
 
 void StubServiceFaultsTest::refusesBadCommandLines() {
@@ -449,6 +491,41 @@ void StubServiceFaultsTest::refusesBadCommandLines() {
     const QByteArray error = process.readAllStandardError();
     QCOMPARE(error.count('\n'), 1);
     QVERIFY(error.endsWith('\n'));
+}
+
+void StubServiceFaultsTest::refusesUnusableCertificates_data() {
+    QTest::addColumn<TestCertificate>("certificate");
+    QTest::addColumn<TestCertificate>("key");
+    QTest::addColumn<bool>("certificateIsText");  // a text file in place of the certificate
+    using C = TestCertificate;
+    QTest::newRow("the key of another certificate") << C::Valid << C::Expired << false;
+    QTest::newRow("a text file as the certificate") << C::Valid << C::Valid << true;
+}
+
+// Files that exist but do not make a certificate and its key: the start fails with one line
+// and status 1, as a port that cannot be bound does, instead of a listener that drops every
+// connection.
+void StubServiceFaultsTest::refusesUnusableCertificates() {
+    QFETCH(TestCertificate, certificate);
+    QFETCH(TestCertificate, key);
+    QFETCH(bool, certificateIsText);
+    TestCertificates certificates;
+    QVERIFY2(certificates.isValid(), qPrintable(certificates.errorText()));
+    const QString certificateFile = certificateIsText ? StubService::demoContentDir() + "/list.txt"
+                                                      : certificates.certificate(certificate);
+
+    QProcess process;
+    process.start(StubService::programPath(),
+                  {"--content", StubService::demoContentDir(), "--port", "0", "--tls",
+                   certificateFile, certificates.key(key)});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    const QByteArray error = process.readAllStandardError();
+    QCOMPARE(error.count('\n'), 1);
+    QVERIFY2(error.contains("--tls") && error.contains(certificateFile.toLocal8Bit()),
+             error.constData());
 }
 
 void StubServiceFaultsTest::refusesPortInUse() {

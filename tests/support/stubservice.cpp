@@ -69,6 +69,9 @@ StubService::StubService(const QStringList& extraArgs, const QString& contentDir
     if (baseAt >= 0 && baseAt + 1 < extraArgs.size()) {
         m_base = extraArgs.at(baseAt + 1);
     }
+    if (extraArgs.contains(QLatin1String("--tls"))) {
+        m_scheme = QStringLiteral("https");
+    }
 
     QStringList arguments{QStringLiteral("--content"), contentDir, QStringLiteral("--log"),
                           logPath()};
@@ -143,7 +146,7 @@ QString StubService::baseUrl(int i) const {
     if (port(i) == 0) {
         return {};
     }
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port(i)).arg(m_base);
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(port(i)).arg(m_base);
 }
 
 QString StubService::logPath() const {

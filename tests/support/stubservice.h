@@ -6,8 +6,10 @@
 // content folder, a request log in a temporary folder of its own, `ports` listeners on free
 // ports and any extra arguments (for example {"--fault", "list.txt=hang"}), and waits up to
 // ten seconds for the program to report its ports (listeners added by a "--port" in the
-// extra arguments come after those). isRunning() says whether that worked;
-// errorText() then says why not. The destructor stops the program and waits for it.
+// extra arguments come after those). isRunning() says whether that worked; errorText()
+// then says why not. The destructor stops the program and waits for it. With
+// "--tls CERT KEY" among the extra arguments (see TestCertificates) every listener speaks
+// HTTPS, and baseUrl() gives https:// addresses.
 //
 // requests() reads the request log back: every request the stub received, in order,
 // including those whose reply hangs or breaks. Lines still being written are left out, so
@@ -57,7 +59,7 @@ public:
     // Port and base address of listener `i`, in the order the listeners were asked for;
     // 0 and an empty address when there is no such listener.
     quint16 port(int i = 0) const;
-    QString baseUrl(int i = 0) const;  // "http://127.0.0.1:PORT/m/gjc3/"
+    QString baseUrl(int i = 0) const;  // "http://127.0.0.1:PORT/m/gjc3/", or https://
 
     QList<StubRequest> requests() const;
     // The names of the resources asked for, in order, without the base path ("list.txt").
@@ -81,6 +83,7 @@ private:
     QProcess m_process;
     QList<quint16> m_ports;
     QString m_base = QStringLiteral("/m/gjc3/");
+    QString m_scheme = QStringLiteral("http");
     QString m_error;
     bool m_started = false;
     bool m_killed = false;
