@@ -173,6 +173,22 @@ bool Exchange::configure(CURL* easy, curl_slist** headers) {
     set(CURLOPT_PREREQFUNCTION, &Exchange::onConnected);
     set(CURLOPT_PREREQDATA, this);
 
+    // Certificates are always checked, whatever curl's defaults become: a server whose
+    // certificate fails is a server that did not answer.
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // OpenSSL's own tools take the trusted authorities from these variables, and a site with
+    // an authority of its own sets them; curl leaves them to the program. Read at every
+    // exchange, so that a change is in force for the next one. curl copies the strings.
+    const QByteArray caFile = qgetenv("SSL_CERT_FILE");
+    const QByteArray caDir = qgetenv("SSL_CERT_DIR");
+    if (!caFile.isEmpty()) {
+        set(CURLOPT_CAINFO, caFile.constData());
+    }
+    if (!caDir.isEmpty()) {
+        set(CURLOPT_CAPATH, caDir.constData());
+    }
+
     if (m_request.method == "GET" && m_request.body.isEmpty()) {
         set(CURLOPT_HTTPGET, 1L);
     } else {

@@ -18,8 +18,22 @@
 // - the whole exchange, redirects included, at four times the phase time-out, so that a
 //   server that drips a byte at a time cannot hold the client forever.
 // A reply body larger than maxBodyBytes ends the exchange as a failure. Redirects are
-// followed up to maxRedirects times, to http:// and https:// only; https:// certificates
-// are verified; proxies come from the usual environment variables.
+// followed up to maxRedirects times, to http:// and https:// only; proxies come from the
+// usual environment variables.
+//
+// https:// servers must show a certificate that a trusted authority issued for the host
+// of the address and that is in date; anything else (an unknown authority, a self-signed,
+// expired or other host's certificate) ends the exchange as a Transfer failure, as a
+// server that does not answer does, and there is never a second, unchecked attempt. The
+// trusted authorities are curl's built-in ones (on Debian the system's bundle file
+// /etc/ssl/certs/ca-certificates.crt and the hashed folder /etc/ssl/certs), except that,
+// as with OpenSSL's own tools, two environment variables, read at the start of every
+// exchange, each take the place of one half when set and not empty:
+// - SSL_CERT_FILE: a PEM file of authorities, instead of the bundle file;
+// - SSL_CERT_DIR: a folder of authorities under their subject hashes (as `openssl rehash`
+//   makes it), instead of the hashed folder.
+// A site with an authority of its own points either at it. A file named by SSL_CERT_FILE
+// that cannot be read makes every https:// exchange fail as Transfer.
 //
 // The only request headers are the caller's, the protocol's own (Host, Content-Length)
 // and a User-Agent naming keyword-client and its version: curl's Accept, its
@@ -45,7 +59,7 @@ enum class HttpError {
     None,
     Setup,     // the request could not be prepared (malformed address, no application)
     Timeout,   // a phase or the whole exchange ran out of time
-    Transfer,  // resolution, connection, sending or receiving failed
+    Transfer,  // resolution, connection (a refused certificate too), sending or receiving failed
     TooLarge,  // the reply body passed maxBodyBytes
     Aborted,   // the application left its event loops while the exchange was awaited
 };

@@ -1,6 +1,7 @@
 #include "platform/httpclient.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
+#include "support/testcertificates.h"
 #include "support/tickcounter.h"
 
 #include <QTest>
@@ -31,10 +32,14 @@ private slots:
     void followsRedirectsWithinBounds();
     void eventsRunWhileItWaits();
     void exchangesCanNestInsideEachOther();
+    void checksTheServersCertificate_data();
+    void checksTheServersCertificate();
+    void readsTheTrustedAuthoritiesAtEveryExchange();
 
 private:
     HttpResult get(const QString& url, int timeoutMs = 400);
     std::unique_ptr<StubContent> m_content;
+    std::unique_ptr<TestCertificates> m_certificates;
 };
 
 void HttpClientTest::initTestCase() {
@@ -42,6 +47,8 @@ void HttpClientTest::initTestCase() {
     // 40 bytes when served: dripped at 100 ms a byte it outlasts a 1.6 s exchange bound.
     m_content->put(QStringLiteral("list.txt"),
                    QStringLiteral("[ok]服务器") + QString(30, QLatin1Char('x')));
+    m_certificates = std::make_unique<TestCertificates>();
+    QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->errorText()));
 }
 
 HttpResult HttpClientTest::get(const QString& url, int timeoutMs) {
@@ -175,6 +182,128 @@ void HttpClientTest::exchangesCanNestInsideEachOther() {
     QVERIFY2(outer.ok(), qPrintable(outer.detail));
     QVERIFY2(inner.ok(), qPrintable(inner.detail));
     QCOMPARE(outer.body, inner.body);
+}
+
+namespace {
+
+// Where the exchange is told to find its trusted authorities.
+enum class Trust { Defaults, CaFile, CaDir, EmptyCaFile, MissingCaFile, MissingCaDir };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Trust)
+
+void HttpClientTest::checksTheServersCertificate_data() {
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<TestCertificate>("certificate");
+    QTest::addColumn<Trust>("trust");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("accepted");
+
+    const QString ip = QStringLiteral("127.0.0.1");
+    using C = TestCertificate;
+    QTest::newRow("authority unknown to the system")
+        << true << C::Valid << Trust::Defaults << ip << false;
+    QTest::newRow("authority in SSL_CERT_FILE") << true << C::Valid << Trust::CaFile << ip << true;
+    QTest::newRow("authority in SSL_CERT_DIR") << true << C::Valid << Trust::CaDir << ip << true;
+    QTest::newRow("by the name localhost")
+        << true << C::Valid << Trust::CaFile << QStringLiteral("localhost") << true;
+    QTest::newRow("SSL_CERT_FILE empty: the defaults")
+        << true << C::Valid << Trust::EmptyCaFile << ip << false;
+    QTest::newRow("SSL_CERT_FILE names no file")
+        << true << C::Valid << Trust::MissingCaFile << ip << false;
+    QTest::newRow("SSL_CERT_DIR names no folder")
+        << true << C::Valid << Trust::MissingCaDir << ip << false;
+    QTest::newRow("expired") << true << C::Expired << Trust::CaFile << ip << false;
+    QTest::newRow("expired, authority in SSL_CERT_DIR")
+        << true << C::Expired << Trust::CaDir << ip << false;
+    QTest::newRow("for another host") << true << C::OtherHost << Trust::CaFile << ip << false;
+    QTest::newRow("for another host, asked as localhost")
+        << true << C::OtherHost << Trust::CaFile << QStringLiteral("localhost") << false;
+    QTest::newRow("self-signed") << true << C::SelfSigned << Trust::CaFile << ip << false;
+    QTest::newRow("self-signed, authority in SSL_CERT_DIR")
+        << true << C::SelfSigned << Trust::CaDir << ip << false;
+    QTest::newRow("plain http with SSL_CERT_FILE naming no file")
+        << false << C::Valid << Trust::MissingCaFile << ip << true;
+}
+
+// A certificate that fails ends the exchange before any request is sent: the service logs
+// nothing, so no unchecked attempt followed.
+void HttpClientTest::checksTheServersCertificate() {
+    QFETCH(bool, tls);
+    QFETCH(TestCertificate, certificate);
+    QFETCH(Trust, trust);
+    QFETCH(QString, host);
+    QFETCH(bool, accepted);
+
+    const QByteArray missing = m_certificates->caFile().toLocal8Bit() + ".missing";
+    std::optional<QByteArray> caFile;
+    std::optional<QByteArray> caDir;
+    switch (trust) {
+        case Trust::Defaults:
+            break;
+        case Trust::CaFile:
+            caFile = m_certificates->caFile().toLocal8Bit();
+            break;
+        case Trust::CaDir:
+            caDir = m_certificates->caDir().toLocal8Bit();
+            break;
+        case Trust::EmptyCaFile:
+            caFile = QByteArray();
+            break;
+        case Trust::MissingCaFile:
+            caFile = missing;
+            break;
+        case Trust::MissingCaDir:
+            caDir = missing;
+            break;
+    }
+    const EnvironmentVariable file("SSL_CERT_FILE", caFile);
+    const EnvironmentVariable dir("SSL_CERT_DIR", caDir);
+    StubService stub(tls ? m_certificates->tlsArguments(certificate) : QStringList(),
+                     m_content->path());
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    QString address = stub.baseUrl() + QStringLiteral("list.txt");
+    address.replace(QStringLiteral("127.0.0.1"), host);
+    QVERIFY(address.startsWith(tls ? QLatin1String("https://") : QLatin1String("http://")));
+
+    const HttpResult result = get(address, 2000);
+
+    if (accepted) {
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QCOMPARE(result.status, 200L);
+        QVERIFY(result.body.startsWith("[ok]"));
+        QCOMPARE(stub.requests().size(), 1);
+    } else {
+        QCOMPARE(result.error, HttpError::Transfer);
+        QVERIFY(result.body.isEmpty());
+        QVERIFY2(!result.detail.isEmpty(), "a refusal says why");
+        QCOMPARE(stub.requests().size(), 0);
+    }
+}
+
+// The variables are read as each exchange starts, in the same process: set, then taken away.
+void HttpClientTest::readsTheTrustedAuthoritiesAtEveryExchange() {
+    const EnvironmentVariable noFile("SSL_CERT_FILE", std::nullopt);
+    const EnvironmentVariable noDir("SSL_CERT_DIR", std::nullopt);
+    StubService stub(m_certificates->tlsArguments(TestCertificate::Valid), m_content->path());
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    const QString address = stub.baseUrl() + QStringLiteral("list.txt");
+
+    QCOMPARE(get(address, 2000).error, HttpError::Transfer);
+    {
+        const EnvironmentVariable trust("SSL_CERT_FILE", m_certificates->caFile().toLocal8Bit());
+        const HttpResult trusted = get(address, 2000);
+        QVERIFY2(trusted.ok(), qPrintable(trusted.detail));
+    }
+    QCOMPARE(get(address, 2000).error, HttpError::Transfer);
+    {
+        const EnvironmentVariable trust("SSL_CERT_DIR", m_certificates->caDir().toLocal8Bit());
+        const HttpResult trusted = get(address, 2000);
+        QVERIFY2(trusted.ok(), qPrintable(trusted.detail));
+    }
+    QCOMPARE(get(address, 2000).error, HttpError::Transfer);
+    QCOMPARE(stub.requests().size(), 2);
 }
 
 QTEST_MAIN(HttpClientTest)
