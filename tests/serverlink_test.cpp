@@ -3,6 +3,7 @@
 #include "support/clientfixture.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
+#include "support/testcertificates.h"
 #include "windows/controlmodel.h"
 #include "windows/fmain.h"
 
@@ -23,6 +24,8 @@ private slots:
     void pausesHalfASecondBeforeEachRetry();
     void aDocumentOfTheMarkerAloneChangesNothingElse();
     void afterAFailedLinkTheSequenceAddressesServerB();
+    void anHttpsServerMustShowAGoodCertificate_data();
+    void anHttpsServerMustShowAGoodCertificate();
 };
 
 namespace {
@@ -184,6 +187,56 @@ void ServerLinkTest::afterAFailedLinkTheSequenceAddressesServerB() {
              (QStringList{QStringLiteral("list.txt"), QStringLiteral("list.txt"),
                           QStringLiteral("ip.asp"), QStringLiteral("tijiao.asp")}));
     QCOMPARE(countOf(serverA.requests(), QStringLiteral(".asp")), 0);
+}
+
+void ServerLinkTest::anHttpsServerMustShowAGoodCertificate_data() {
+    QTest::addColumn<TestCertificate>("certificateA");
+    QTest::addColumn<bool>("trustAuthority");  // SSL_CERT_FILE names the test authority
+    QTest::addColumn<bool>("httpsB");          // server B too speaks HTTPS, with a valid one
+    QTest::addColumn<bool>("onA");
+
+    using C = TestCertificate;
+    QTest::newRow("authority not trusted") << C::Valid << false << false << false;
+    QTest::newRow("expired") << C::Expired << true << false << false;
+    QTest::newRow("for another host") << C::OtherHost << true << false << false;
+    QTest::newRow("self-signed, B over https") << C::SelfSigned << true << true << false;
+    QTest::newRow("authority trusted") << C::Valid << true << false << true;
+}
+
+// A server A whose certificate fails counts as a server that did not answer: the link moves
+// on to B, and nothing of A's document is applied, for no request ever reached A.
+void ServerLinkTest::anHttpsServerMustShowAGoodCertificate() {
+    QFETCH(TestCertificate, certificateA);
+    QFETCH(bool, trustAuthority);
+    QFETCH(bool, httpsB);
+    QFETCH(bool, onA);
+
+    TestCertificates certificates;
+    QVERIFY2(certificates.isValid(), qPrintable(certificates.errorText()));
+    const EnvironmentVariable trust(
+        "SSL_CERT_FILE",
+        trustAuthority ? std::optional(certificates.caFile().toLocal8Bit()) : std::nullopt);
+    const EnvironmentVariable noDir("SSL_CERT_DIR", std::nullopt);
+    const auto contentA = contentWith(QStringLiteral("[ok][biaoti]服务器A的标题[biaoti]"));
+    const auto contentB = contentWith(QStringLiteral("[ok][biaoti]服务器B的标题[biaoti]"));
+    StubService serverA(certificates.tlsArguments(certificateA), contentA->path());
+    StubService serverB(httpsB ? certificates.tlsArguments(TestCertificate::Valid) : QStringList(),
+                        contentB->path());
+    QVERIFY2(serverA.isRunning(), qPrintable(serverA.errorText()));
+    QVERIFY2(serverB.isRunning(), qPrintable(serverB.errorText()));
+    QVERIFY(serverA.baseUrl().startsWith(QLatin1String("https://")));
+    ClientFixture client(ClientFixture::against(serverA, serverB));
+
+    联网_采集_登记_共享模块::load_server_config();
+
+    QCOMPARE(windows::caption(client.window().Lnews()),
+             onA ? QStringLiteral("服务器A") : QStringLiteral("服务器B"));
+    QVERIFY(client.window().C_gn(0)->isEnabled());
+    QCOMPARE(软件初始化::base_url, onA ? serverA.baseUrl() : serverB.baseUrl());
+    QCOMPARE(windows::title(&client.window()),
+             onA ? QStringLiteral("服务器A的标题") : QStringLiteral("服务器B的标题"));
+    QCOMPARE(serverA.requests().size(), onA ? 1 : 0);
+    QCOMPARE(serverB.requests().size(), onA ? 0 : 1);
 }
 
 QTEST_MAIN(ServerLinkTest)
