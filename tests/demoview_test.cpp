@@ -5,6 +5,7 @@
 #include "support/pagescript.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
+#include "support/testcertificates.h"
 #include "windows/controlmodel.h"
 #include "windows/fmain.h"
 #include "windows/picturebox.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-
 
 // The demonstration page in the main window's web view, shown at the end of start-up
 // against a real stub service, measured from the loaded page itself.
@@ -29,6 +29,8 @@ private slots:
     void aPageAskedForBeforeTheFirstLoadKeepsTheRules();
     void aViewClosedWhileItsDocumentCompletesSaysNoMore();
     void newWindowsOfThePageOpenInTheBrowser();
+    void aPageWithABadCertificateIsNotShown_data();
+    void aPageWithABadCertificateIsNotShown();
 };
 
 namespace {
@@ -296,6 +298,48 @@ void DemoViewTest::newWindowsOfThePageOpenInTheBrowser() {
     for (const StubRequest& request : server.requests()) {
         QVERIFY2(!request.path.endsWith(QLatin1String("favicon.ico")), qPrintable(request.path));
     }
+}
+
+void DemoViewTest::aPageWithABadCertificateIsNotShown_data() {
+    QTest::addColumn<TestCertificate>("certificate");
+    QTest::addColumn<QString>("error");  // the engine's name for it on its error page
+    QTest::newRow("authority unknown to the engine")
+        << TestCertificate::Valid << QStringLiteral("ERR_CERT_AUTHORITY_INVALID");
+    QTest::newRow("self-signed") << TestCertificate::SelfSigned
+                                 << QStringLiteral("ERR_CERT_AUTHORITY_INVALID");
+}
+
+// The engine trusts its own store, not SSL_CERT_FILE, so the test authority is unknown to it
+// even where the HTTP client is told to trust it. The view shows the engine's error page in
+// place of the page, and the page's server is never asked for it.
+void DemoViewTest::aPageWithABadCertificateIsNotShown() {
+    QFETCH(TestCertificate, certificate);
+    QFETCH(QString, error);
+    TestCertificates certificates;
+    QVERIFY2(certificates.isValid(), qPrintable(certificates.errorText()));
+    const EnvironmentVariable trust("SSL_CERT_FILE", certificates.caFile().toLocal8Bit());
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
+    StubService server(certificates.tlsArguments(certificate), content.path());
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    ClientFixture client;
+    软件初始化::base_url = server.baseUrl();
+    DemoView* view = client.window().Web1();
+    QSignalSpy finished(view, &DemoView::loadFinished);
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+
+    调用IE打开图片::show_demo_page();
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+
+    const QUrl page(server.baseUrl() + QStringLiteral("pic_show.html"));
+    QCOMPARE(page.scheme(), QStringLiteral("https"));
+    QCOMPARE(view->url(), page);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toBool(), false);
+    const QString shown = pageText(*view, QStringLiteral("document.body.innerText"));
+    QVERIFY2(shown.contains(error), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("效果展示")), qPrintable(shown));
+    QCOMPARE(server.requests().size(), 0);
 }
 
 QTEST_MAIN(DemoViewTest)

@@ -77,6 +77,12 @@ FocusScope {
                 request.action = WebEngineNavigationRequest.IgnoreRequest;
             }
         }
+        // A certificate the engine does not trust (an unknown authority, out of date, for
+        // another host) is never let through: the load fails and the engine's error page is
+        // shown, as for a server that cannot be reached.
+        onCertificateError: function (error) {
+            error.rejectCertificate();
+        }
         onNewWindowRequested: function (request) {
             root.newWindow(request.requestedUrl);
         }
