@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 
 import clientsession  # noqa: E402
+import testcerts  # noqa: E402
 from clientsession import (AccessibilityBus, Client, Reader, Stub, XvfbDisplay,  # noqa: E402
                            wait_for, write_deployment)
 
@@ -73,6 +74,7 @@ class Case:
         self.cleanup = contextlib.ExitStack()
         self._display = None
         self._bus = None
+        self._certificates = None
         self.notes = []  # figures worth printing with the case's line
 
     def close(self):
@@ -98,13 +100,21 @@ class Case:
             clientsession.join_accessibility_bus(self._bus)
         return self._bus
 
-    def stub(self, content=None, faults=(), name="stub", ports=1, port=0):
+    def certificates(self):
+        """The test authority and server certificates of testcerts.py, made once a case."""
+        if self._certificates is None:
+            os.makedirs(self.path("certificates"))
+            self._certificates = testcerts.make(self.path("certificates"))
+        return self._certificates
+
+    def stub(self, content=None, faults=(), name="stub", ports=1, port=0, tls=None):
         """A stub service serving `content` (by default a document of "[ok]" alone and a
-        small demo page), on `port` when one is given."""
+        small demo page), on `port` when one is given; over HTTPS with `tls`, a
+        (certificate, key) pair such as ctx.certificates().valid."""
         if content is None:
             content = {"list.txt": "[ok]"}
         content.setdefault("pic_show.html", MINIMAL_PAGE)
-        stub = Stub(self.stub_program, self.folder, content, faults, ports, name, port)
+        stub = Stub(self.stub_program, self.folder, content, faults, ports, name, port, tls)
         self.cleanup.callback(stub.close)
         return stub
 

@@ -6,7 +6,8 @@
 - AccessibilityBus: a private session bus with the accessibility bus activated on it and
   the screen-reader flag set, as a screen reader sets it;
 - Stub: the stub service on free loopback ports, with a content folder, faults and its
-  request log read back;
+  request log read back, over HTTPS when given a certificate and key (testcerts.py makes
+  them);
 - Client: keyword-client with a deployment file of its own, a settings folder and the
   buses and display it is given;
 - join_accessibility_bus() and Reader: the window read through AT-SPI the way a screen
@@ -177,9 +178,11 @@ class Stub:
     """The stub service on free loopback ports (one listener each), serving a content
     folder of the given files (text as UTF-8, which the stub sends in the code page; bytes
     as they are), with faults ("RESOURCE=MODE[@N]") and a request log. `port` asks for
-    the first listener's port (0: any free one)."""
+    the first listener's port (0: any free one). With `tls`, a (certificate, key) pair of
+    PEM files, every listener speaks HTTPS and the addresses are https:// ones."""
 
-    def __init__(self, program, folder, content, faults=(), ports=1, name="stub", port=0):
+    def __init__(self, program, folder, content, faults=(), ports=1, name="stub", port=0,
+                 tls=None):
         self.folder = os.path.join(folder, name)
         self.content = os.path.join(self.folder, "content")
         os.makedirs(self.content)
@@ -193,6 +196,10 @@ class Stub:
         argv += ["--port", str(port)] + ["--port", "0"] * (ports - 1)
         for fault in faults:
             argv += ["--fault", fault]
+        self.scheme = "http"
+        if tls is not None:
+            argv += ["--tls", *tls]
+            self.scheme = "https"
         self.process = start(argv, dict(os.environ), stdout=subprocess.PIPE)
         self.ports = []
         for _ in range(ports):
@@ -203,7 +210,7 @@ class Stub:
             self.ports.append(int(line.split()[1]))
 
     def base_url(self, i=0):
-        return f"http://127.0.0.1:{self.ports[i]}/m/gjc3/"
+        return f"{self.scheme}://127.0.0.1:{self.ports[i]}/m/gjc3/"
 
     @property
     def base(self):

@@ -1,0 +1,62 @@
+"""Server A speaks HTTPS with a certificate of an authority of the site's own, which no
+system trusts: the client refuses it as a server that does not answer, unless the
+environment names that authority in SSL_CERT_FILE, as OpenSSL's own tools read it. Server B
+is a plain stub. The certificates are made for each case (testcerts.py)."""
+
+import harness
+from harness import (case, check, check_equal, is_enabled, started_window, submit_button,
+                     wait_for_captcha, wait_for_status)
+
+SERVER_A_TITLE = "服务器A的文档"
+SERVER_B_TITLE = "服务器B的文档"
+
+# Whatever the machine running the cases has set, the client starts with the trust each
+# case gives it.
+NO_TRUST_SETTINGS = {"SSL_CERT_FILE": None, "SSL_CERT_DIR": None}
+
+
+def servers(ctx):
+    a = ctx.stub({"list.txt": f"[ok][biaoti]{SERVER_A_TITLE}[biaoti]"}, name="a",
+                 tls=ctx.certificates().valid)
+    b = ctx.stub({"list.txt": f"[ok][biaoti]{SERVER_B_TITLE}[biaoti]"}, name="b")
+    check(a.base.startswith("https://"), f"server A's address {a.base}")
+    return a, b
+
+
+def linked_to(client, window, status, title):
+    """The link ended on the server named, with its document applied and the form ready.
+    The status line names each server while it is tried, so it is read again once the
+    captcha, which comes after the link, is shown."""
+    wait_for_status(client, window, status)
+    harness.wait_for("the window title of the document", lambda: window.name == title)
+    wait_for_captcha(client, window)
+    check_equal(client.reader.status_label(window).name, status, "the status line")
+    check(is_enabled(submit_button(client, window)), "the submit button stayed disabled")
+
+
+@case("https server of an authority the system does not know: refused, on to B", quick=True)
+def unknown_authority(ctx):
+    a, b = servers(ctx)
+    client = ctx.client(a.base, b.base, env=NO_TRUST_SETTINGS, http_timeout_ms=3000)
+    window = started_window(client)
+
+    linked_to(client, window, "服务器B", SERVER_B_TITLE)
+    # Refused in the handshake, twice: no request ever reached A, nor a second unchecked try.
+    check_equal(a.requests(), [], "requests that reached server A")
+    check_equal(len(b.asked("list.txt")), 1, "list.txt requests to server B")
+    check_equal(len(b.registered_keys()), 1, "install keys registered with server B")
+
+
+@case("https server of an authority named in SSL_CERT_FILE: the link stays on A", quick=True)
+def authority_in_ssl_cert_file(ctx):
+    a, b = servers(ctx)
+    env = dict(NO_TRUST_SETTINGS, SSL_CERT_FILE=ctx.certificates().ca)
+    client = ctx.client(a.base, b.base, env=env, http_timeout_ms=3000)
+    window = started_window(client)
+
+    linked_to(client, window, "服务器A", SERVER_A_TITLE)
+    # The whole sequence ran over HTTPS with A: the document, the key, the captcha.
+    check_equal(len(a.asked("list.txt")), 1, "list.txt requests to server A")
+    check_equal(len(a.registered_keys()), 1, "install keys registered with server A")
+    check_equal(len(a.asked("tijiao.asp")), 1, "captcha requests to server A")
+    check_equal(b.requests(), [], "requests to server B")
