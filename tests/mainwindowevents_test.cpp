@@ -1,6 +1,7 @@
 #include "client/submission.h"
 #include "client/waiting.h"
 #include "support/clientfixture.h"
+#include "support/labelpress.h"
 #include "support/stubservice.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
@@ -67,31 +68,6 @@ QStringList messageTypes(const StubService& stub) {
         }
     }
     return types;
-}
-
-// How the user presses the captcha label.
-enum class Press { Click, Space, Return, AssistiveTool, DraggedOff };
-
-void press(QLabel* label, Press how) {
-    switch (how) {
-        case Press::Click:
-            QTest::mouseClick(label, Qt::LeftButton);
-            break;
-        case Press::Space:
-        case Press::Return:
-            label->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(label, how == Press::Space ? Qt::Key_Space : Qt::Key_Return);
-            break;
-        case Press::AssistiveTool:
-            QAccessible::queryAccessibleInterface(label)->actionInterface()->doAction(
-                QAccessibleActionInterface::pressAction());
-            break;
-        case Press::DraggedOff:
-            QTest::mousePress(label, Qt::LeftButton);
-            QTest::mouseRelease(label, Qt::LeftButton, {},
-                                QPoint(label->width() + 20, label->height() / 2));
-            break;
-    }
 }
 
 }  // namespace
@@ -349,8 +325,7 @@ void MainWindowEventsTest::captchaLabelSaysWhatAPressDoes() {
     QCOMPARE(accessible->role(), QAccessible::StaticText);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("XXXXXX"));
     QCOMPARE(accessible->text(QAccessible::Description), hint);
-    QVERIFY(accessible->actionInterface()->actionNames().contains(
-        QAccessibleActionInterface::pressAction()));
+    QVERIFY(offersPress(label));
     // The focus shows: the text is underlined while the label has it.
     fixture.window().show();
     QVERIFY(QTest::qWaitForWindowActive(&fixture.window()));
@@ -362,17 +337,17 @@ void MainWindowEventsTest::captchaLabelSaysWhatAPressDoes() {
 }
 
 void MainWindowEventsTest::captchaLabelPressAsksForANewCaptcha_data() {
-    QTest::addColumn<Press>("how");
+    QTest::addColumn<LabelPressWay>("how");
     QTest::addColumn<bool>("asks");
-    QTest::newRow("a click") << Press::Click << true;
-    QTest::newRow("Space with the focus") << Press::Space << true;
-    QTest::newRow("Return with the focus") << Press::Return << true;
-    QTest::newRow("an assistive tool's press") << Press::AssistiveTool << true;
-    QTest::newRow("a press dragged off the label") << Press::DraggedOff << false;
+    QTest::newRow("a click") << LabelPressWay::Click << true;
+    QTest::newRow("Space with the focus") << LabelPressWay::Space << true;
+    QTest::newRow("Return with the focus") << LabelPressWay::Return << true;
+    QTest::newRow("an assistive tool's press") << LabelPressWay::AssistiveTool << true;
+    QTest::newRow("a press dragged off the label") << LabelPressWay::DraggedOff << false;
 }
 
 void MainWindowEventsTest::captchaLabelPressAsksForANewCaptcha() {
-    QFETCH(Press, how);
+    QFETCH(LabelPressWay, how);
     QFETCH(bool, asks);
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
@@ -384,7 +359,7 @@ void MainWindowEventsTest::captchaLabelPressAsksForANewCaptcha() {
     window.Tip(3)->setFocus(Qt::MouseFocusReason);
     windows::setCaption(window.Lyzm(), QStringLiteral("stale!  "));
 
-    press(window.Lyzm(), how);
+    pressLabel(window.Lyzm(), how);
 
     if (asks) {
         // One type-1 message, and its captcha shown as at start-up.
@@ -393,7 +368,7 @@ void MainWindowEventsTest::captchaLabelPressAsksForANewCaptcha() {
         QVERIFY(windows::caption(window.Lyzm()).endsWith(QStringLiteral("  ")));
         QCOMPARE(messageTypes(stub), QStringList{QStringLiteral("1")});
         // A click leaves the keyboard in the entry, where the user types the new captcha.
-        if (how == Press::Click) {
+        if (how == LabelPressWay::Click) {
             QCOMPARE(QApplication::focusWidget(), window.Tip(3));
         }
     } else {
@@ -431,14 +406,15 @@ void MainWindowEventsTest::captchaLabelPressDoesNothingWhileARequestWaits() {
                      ? QGuiApplication::overrideCursor()->shape()
                      : Qt::ArrowCursor;
         statusDescription = window.Lnews()->accessibleDescription();
-        for (const Press how : {Press::Click, Press::Space, Press::AssistiveTool}) {
-            press(window.Lyzm(), how);
+        for (const LabelPressWay how :
+             {LabelPressWay::Click, LabelPressWay::Space, LabelPressWay::AssistiveTool}) {
+            pressLabel(window.Lyzm(), how);
         }
     });
     if (duringASubmission) {
         QTest::mouseClick(window.C_gn(0), Qt::LeftButton);
     } else {
-        press(window.Lyzm(), Press::Click);
+        pressLabel(window.Lyzm(), LabelPressWay::Click);
     }
     QTest::qWait(50);  // a queued press would have run by now
 

@@ -1,6 +1,7 @@
 #include "client/relink.h"
 #include "client/waiting.h"
 #include "support/clientfixture.h"
+#include "support/labelpress.h"
 #include "support/stubservice.h"
 #include "windows/controlmodel.h"
 #include "windows/fmain.h"
@@ -68,29 +69,8 @@ QString status(Fmain& window) {
     return windows::caption(window.Lnews());
 }
 
-// How the user presses the status label.
-enum class Press { Click, Return, Space, AssistiveTool };
-
-void press(Fmain& window, Press how) {
-    QLabel* label = window.Lnews();
-    switch (how) {
-        case Press::Click:
-            QTest::mouseClick(label, Qt::LeftButton);
-            break;
-        case Press::Return:
-        case Press::Space:
-            label->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(label, how == Press::Return ? Qt::Key_Return : Qt::Key_Space);
-            break;
-        case Press::AssistiveTool: {
-            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
-            QVERIFY(accessible != nullptr && accessible->actionInterface() != nullptr);
-            QVERIFY(accessible->actionInterface()->actionNames().contains(
-                QAccessibleActionInterface::pressAction()));
-            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            break;
-        }
-    }
+void press(Fmain& window, LabelPressWay way) {
+    pressLabel(window.Lnews(), way);
 }
 
 // The status label as the user meets it after a failed link: it says what a press does,
@@ -104,6 +84,7 @@ void verifyPressable(Fmain& window, bool pressable) {
         QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
     }
     QCOMPARE(label->focusPolicy(), pressable ? Qt::TabFocus : Qt::NoFocus);
+    QCOMPARE(offersPress(label), pressable);
 }
 
 // Runs `during` once, from the event loop, as soon as `ready` holds.
@@ -123,15 +104,15 @@ void whenReady(QObject* context, std::function<bool()> ready, std::function<void
 }  // namespace
 
 void RelinkTest::aPressOnTheFailedStatusLinksAgain_data() {
-    QTest::addColumn<Press>("how");
-    QTest::newRow("a click") << Press::Click;
-    QTest::newRow("Return with the focus") << Press::Return;
-    QTest::newRow("Space with the focus") << Press::Space;
-    QTest::newRow("an assistive tool's press") << Press::AssistiveTool;
+    QTest::addColumn<LabelPressWay>("how");
+    QTest::newRow("a click") << LabelPressWay::Click;
+    QTest::newRow("Return with the focus") << LabelPressWay::Return;
+    QTest::newRow("Space with the focus") << LabelPressWay::Space;
+    QTest::newRow("an assistive tool's press") << LabelPressWay::AssistiveTool;
 }
 
 void RelinkTest::aPressOnTheFailedStatusLinksAgain() {
-    QFETCH(Press, how);
+    QFETCH(LabelPressWay, how);
     StubService stub(serverB(2));
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture client(onlyServerB(stub));
@@ -162,13 +143,13 @@ void RelinkTest::aRelinkThatFailsAgainCanBePressedAgain() {
     Fmain& window = client.window();
     QVERIFY(client.runStartUp());
 
-    press(window, Press::Click);
+    press(window, LabelPressWay::Click);
     QCOMPARE(status(window), kFailed);
     QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 4);
     QVERIFY(!window.C_gn(0)->isEnabled());
     verifyPressable(window, true);
 
-    press(window, Press::Click);
+    press(window, LabelPressWay::Click);
     QCOMPARE(status(window), QStringLiteral("服务器B"));
     QVERIFY(window.C_gn(0)->isEnabled());
     QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 5);
@@ -183,13 +164,12 @@ void RelinkTest::aPressWhileTheLinkStandsDoesNothing() {
     QCOMPARE(status(window), QStringLiteral("服务器A"));
     verifyPressable(window, false);
 
-    for (const Press how : {Press::Click, Press::Return, Press::Space}) {
+    for (const LabelPressWay how :
+         {LabelPressWay::Click, LabelPressWay::Return, LabelPressWay::Space}) {
         press(window, how);
     }
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window.Lnews());
-    QVERIFY(!accessible->actionInterface()->actionNames().contains(
-        QAccessibleActionInterface::pressAction()));
-    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!offersPress(window.Lnews()));
+    press(window, LabelPressWay::AssistiveTool);
     QTest::qWait(50);  // a queued press would have run by now
 
     QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 1);
@@ -230,12 +210,12 @@ void RelinkTest::aPressWhileARequestWaitsDoesNothing() {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             cursorWhileWaiting = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
             descriptionWhileWaiting = window.Lnews()->accessibleDescription();
-            press(window, Press::Click);
-            press(window, Press::Space);
+            press(window, LabelPressWay::Click);
+            press(window, LabelPressWay::Space);
         });
     QVERIFY(client.runStartUp());
     for (int i = 0; i < pressesBefore; ++i) {
-        press(window, Press::Click);
+        press(window, LabelPressWay::Click);
     }
     QTRY_VERIFY(pressedWhileWaiting);
 
