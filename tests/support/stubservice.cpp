@@ -142,11 +142,11 @@ quint16 StubService::port(int i) const {
     return i >= 0 && i < m_ports.size() ? m_ports.at(i) : 0;
 }
 
-QString StubService::baseUrl(int i) const {
+QString StubService::baseUrl(int i, const QString& host) const {
     if (port(i) == 0) {
         return {};
     }
-    return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(port(i)).arg(m_base);
+    return QStringLiteral("%1://%2:%3%4").arg(m_scheme, host).arg(port(i)).arg(m_base);
 }
 
 QString StubService::logPath() const {

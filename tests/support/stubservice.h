@@ -59,7 +59,9 @@ public:
     // Port and base address of listener `i`, in the order the listeners were asked for;
     // 0 and an empty address when there is no such listener.
     quint16 port(int i = 0) const;
-    QString baseUrl(int i = 0) const;  // "http://127.0.0.1:PORT/m/gjc3/", or https://
+    // "http://127.0.0.1:PORT/m/gjc3/" (https:// over TLS), or with another host name for
+    // the same listener (LoggingProxy::kServiceHost, which only a proxy can reach).
+    QString baseUrl(int i = 0, const QString& host = QStringLiteral("127.0.0.1")) const;
 
     QList<StubRequest> requests() const;
     // The names of the resources asked for, in order, without the base path ("list.txt").
