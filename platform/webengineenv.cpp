@@ -1,23 +1,55 @@
 #include "webengineenv.h"
 
+#include "proxyenvironment.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QtGlobal>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+// Switches of the user's own in QTWEBENGINE_CHROMIUM_FLAGS that choose the engine's proxy:
+// where one is given, the client adds none of its own.
+bool choosesProxy(const QByteArrayList& flags) {
+    for (const QByteArray& flag : flags) {
+        if (flag.startsWith("--proxy-server") || flag.startsWith("--no-proxy-server") ||
+            flag.startsWith("--proxy-pac-url") || flag.startsWith("--proxy-auto-detect")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 void prepareWebEngine() {
     static const bool prepared = [] {
+        QByteArrayList flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+        flags.removeAll(QByteArray());
+        const qsizetype given = flags.size();
         // Turned off with the engine's own switch rather than QTWEBENGINE_DISABLE_SANDBOX,
         // which the engine takes for the user's choice and reports on stderr at every start.
-        if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-            QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-            if (!flags.split(' ').contains("--no-sandbox")) {
-                flags = flags.isEmpty() ? QByteArray("--no-sandbox") : flags + " --no-sandbox";
-                qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
+            !flags.contains("--no-sandbox")) {
+            flags.append("--no-sandbox");
+        }
+        // The page takes the way to each address that the client's own exchanges take.
+        if (!choosesProxy(flags)) {
+            const WebEngineProxy proxy =
+                webEngineProxyFromEnvironment([](const char* name) { return qgetenv(name); });
+            flags.append(proxy.switches);
+            for (const QString& problem : proxy.problems) {
+                std::fprintf(stderr, "keyword-client: %s; what would go through it fails\n",
+                             qPrintable(problem));
             }
+        }
+        if (flags.size() != given) {
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
         }
         return true;
     }();
