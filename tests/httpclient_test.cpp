@@ -1,4 +1,5 @@
 #include "platform/httpclient.h"
+#include "support/loggingproxy.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "support/testcertificates.h"
@@ -35,6 +36,9 @@ private slots:
     void checksTheServersCertificate_data();
     void checksTheServersCertificate();
     void readsTheTrustedAuthoritiesAtEveryExchange();
+    void goesThroughTheProxyTheEnvironmentNames_data();
+    void goesThroughTheProxyTheEnvironmentNames();
+    void aDeadProxyFailsTheExchange();
 
 private:
     HttpResult get(const QString& url, int timeoutMs = 400);
@@ -304,6 +308,163 @@ void HttpClientTest::readsTheTrustedAuthoritiesAtEveryExchange() {
     }
     QCOMPARE(get(address, 2000).error, HttpError::Transfer);
     QCOMPARE(stub.requests().size(), 2);
+}
+
+namespace {
+
+// Clears the proxy variables (ctest sets no_proxy for every test) and puts them back.
+class ProxyVariables {
+public:
+    ProxyVariables() {
+        for (const char* name : kNames) {
+            m_saved.append(qMakePair(QByteArray(name), qgetenv(name)));
+            qunsetenv(name);
+        }
+    }
+    ~ProxyVariables() {
+        for (const auto& [name, value] : m_saved) {
+            value.isNull() ? qunsetenv(name.constData()) : qputenv(name.constData(), value);
+        }
+    }
+    // "name=value" pairs.
+    void set(const QStringList& variables) {
+        for (const QString& variable : variables) {
+            const qsizetype equals = variable.indexOf(QLatin1Char('='));
+            qputenv(variable.left(equals).toUtf8().constData(), variable.mid(equals + 1).toUtf8());
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
+                                             "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                             "no_proxy", "NO_PROXY"};
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};
+
+}  // namespace
+
+// curl reads the proxy variables by itself: an exchange goes through the proxy they name
+// unless no_proxy names its host, loopback addresses included. The service is addressed by
+// a name that only the proxy resolves, or by a loopback name the proxy also reaches.
+void HttpClientTest::goesThroughTheProxyTheEnvironmentNames_data() {
+    QTest::addColumn<QStringList>("variables");  // <proxy> stands for the proxy's address
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("proxyLog");  // PORT stands for the service's port
+    QTest::addColumn<bool>("served");
+
+    const QString proxied = QStringLiteral("http_proxy=<proxy>");
+    const QString stubTest = QLatin1String(LoggingProxy::kServiceHost);
+    const QString loopback = QStringLiteral("127.0.0.1");
+    const QString http = QStringLiteral("http");
+    const QString getLog = QStringLiteral("GET http://%1:PORT/m/gjc3/list.txt");
+    QTest::newRow("http_proxy, GET") << QStringList{proxied} << stubTest << http
+                                     << QByteArray("GET") << getLog.arg(stubTest) << true;
+    QTest::newRow("http_proxy, POST with a body")
+        << QStringList{proxied} << stubTest << http << QByteArray("POST")
+        << QStringLiteral("POST http://stub.test:PORT/m/gjc3/list.txt") << true;
+    QTest::newRow("all_proxy") << QStringList{QStringLiteral("all_proxy=<proxy>")} << stubTest
+                               << http << QByteArray("GET") << getLog.arg(stubTest) << true;
+    QTest::newRow("ALL_PROXY") << QStringList{QStringLiteral("ALL_PROXY=<proxy>")} << stubTest
+                               << http << QByteArray("GET") << getLog.arg(stubTest) << true;
+    QTest::newRow("loopback goes through the proxy too")
+        << QStringList{proxied} << loopback << http << QByteArray("GET") << getLog.arg(loopback)
+        << true;
+    QTest::newRow("no_proxy names another host")
+        << QStringList{proxied, QStringLiteral("no_proxy=example.com,127.0.0.2")} << loopback
+        << http << QByteArray("GET") << getLog.arg(loopback) << true;
+    QTest::newRow("https_proxy, https address: a tunnel (the service speaks no TLS)")
+        << QStringList{QStringLiteral("https_proxy=<proxy>")} << stubTest
+        << QStringLiteral("https") << QByteArray("GET") << QStringLiteral("CONNECT stub.test:PORT")
+        << false;
+
+    // Straight: the proxy sees nothing.
+    QTest::newRow("no variables") << QStringList() << loopback << http << QByteArray("POST")
+                                  << QString() << true;
+    QTest::newRow("no variables: a name only the proxy resolves fails")
+        << QStringList() << stubTest << http << QByteArray("GET") << QString() << false;
+    QTest::newRow("HTTP_PROXY is not read")
+        << QStringList{QStringLiteral("HTTP_PROXY=<proxy>")} << loopback << http
+        << QByteArray("GET") << QString() << true;
+    QTest::newRow("https_proxy leaves http alone")
+        << QStringList{QStringLiteral("https_proxy=<proxy>")} << loopback << http
+        << QByteArray("GET") << QString() << true;
+    QTest::newRow("no_proxy names the address")
+        << QStringList{proxied, QStringLiteral("no_proxy=10.1.1.1, 127.0.0.1")} << loopback
+        << http << QByteArray("POST") << QString() << true;
+    QTest::newRow("no_proxy names the network")
+        << QStringList{proxied, QStringLiteral("no_proxy=127.0.0.0/8")} << loopback << http
+        << QByteArray("GET") << QString() << true;
+    QTest::newRow("NO_PROXY names the host")
+        << QStringList{proxied, QStringLiteral("NO_PROXY=localhost")}
+        << QStringLiteral("localhost") << http << QByteArray("GET") << QString() << true;
+    QTest::newRow("no_proxy names the domain: straight, where the name does not resolve")
+        << QStringList{proxied, QStringLiteral("no_proxy=.test")} << stubTest << http
+        << QByteArray("GET") << QString() << false;
+    QTest::newRow("no_proxy=*") << QStringList{proxied, QStringLiteral("no_proxy=*")} << loopback
+                                << http << QByteArray("GET") << QString() << true;
+}
+
+void HttpClientTest::goesThroughTheProxyTheEnvironmentNames() {
+    QFETCH(QStringList, variables);
+    QFETCH(QString, host);
+    QFETCH(QString, scheme);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, proxyLog);
+    QFETCH(bool, served);
+    LoggingProxy proxy;
+    QVERIFY2(proxy.isRunning(), qPrintable(proxy.errorText()));
+    StubService stub({}, m_content->path());
+    QVERIFY(stub.isRunning());
+    ProxyVariables environment;
+    environment.set(variables.replaceInStrings(QStringLiteral("<proxy>"), proxy.address()));
+
+    HttpRequest request;
+    request.method = method;
+    request.url = stub.baseUrl(0, host).replace(QStringLiteral("http:"), scheme + QLatin1Char(':'))
+                      .toUtf8() +
+                  "list.txt";
+    request.body = "id=" + QByteArray(100 * 1024, 'b');
+    HttpLimits limits;
+    limits.phaseTimeoutMs = 2000;
+    const HttpResult result = platform::httpExchange(request, limits);
+
+    QCOMPARE(result.ok(), served);
+    QStringList expected;
+    if (!proxyLog.isEmpty()) {
+        expected.append(proxyLog.replace(QStringLiteral("PORT"), QString::number(stub.port())));
+    }
+    QCOMPARE(proxy.lines(), expected);
+    if (served) {
+        QCOMPARE(result.status, 200L);
+        QVERIFY(result.body.startsWith("[ok]"));
+        QTRY_COMPARE(stub.requests().size(), 1);
+        QCOMPARE(stub.requests().first().method, QString::fromLatin1(method));
+        QCOMPARE(stub.requests().first().body, request.body);
+    } else {
+        QCOMPARE(result.error, HttpError::Transfer);
+        QVERIFY(stub.requests().isEmpty());
+    }
+}
+
+// A proxy that is set but not there ends the exchange as a server that is not there does:
+// no quiet way round it.
+void HttpClientTest::aDeadProxyFailsTheExchange() {
+    StubService stub({}, m_content->path());
+    QVERIFY(stub.isRunning());
+    QString deadProxy;
+    {
+        LoggingProxy proxy;
+        QVERIFY2(proxy.isRunning(), qPrintable(proxy.errorText()));
+        deadProxy = proxy.address();
+    }  // nothing listens there any more
+    ProxyVariables environment;
+    environment.set({QStringLiteral("http_proxy=") + deadProxy});
+    const HttpResult result = get(stub.baseUrl() + QStringLiteral("list.txt"));
+    QCOMPARE(result.error, HttpError::Transfer);
+    QVERIFY(result.body.isEmpty());
+    QVERIFY(stub.requests().isEmpty());
 }
 
 QTEST_MAIN(HttpClientTest)
