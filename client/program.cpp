@@ -9,6 +9,7 @@
 #include "platform/fontwarmup.h"
 #include "platform/interfacelanguage.h"
 #include "platform/runtime.h"
+#include "platform/webengineenv.h"
 #include "windows/fmain.h"
 
 #include <cstdio>
@@ -56,6 +57,10 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // view's engine is loaded when the page is first shown, not here.
     platform::startReadingFontConfiguration();
     platform::quietToolkitDiagnostics();
+    // Only the engine's switches are set here, the engine itself is not loaded; a proxy
+    // variable that cannot be used is reported now, since the start-up's first exchange
+    // already goes through it.
+    platform::prepareWebEngine();
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keyword-client"));
     // The interface is Chinese on every desktop, the toolkit's own texts included.

@@ -1,3 +1,4 @@
+#include "support/loggingproxy.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 
@@ -25,13 +26,19 @@ private slots:
     void closingTheWindowEndsTheProgramAtAnyMoment();
     void theWindowStaysTheSameWhenThePageArrives();
     void withoutOpenGlTheFormWorksWithoutThePage();
+    void theClientAndThePageTakeTheSameWay_data();
+    void theClientAndThePageTakeTheSameWay();
+    void aProxyVariableThatCannotBeUsedIsSaidAtOnce();
 
 private:
-    // Starts the program with a deployment pointing both servers at the stub: on the X
-    // display, or on the offscreen platform (with the display still there to borrow an
-    // OpenGL context from, unless withoutDisplay; then its stderr is kept for the test).
+    // Starts the program with a deployment pointing both servers at the stub (by the host
+    // name given): on the X display, or on the offscreen platform (with the display still
+    // there to borrow an OpenGL context from, unless withoutDisplay; then its stderr is kept
+    // for the test). The proxy variables are those given ("name=value"), no others.
     std::unique_ptr<QProcess> startClient(const StubService& stub, bool onDisplay,
-                                          bool withoutDisplay = false);
+                                          bool withoutDisplay = false,
+                                          const QStringList& proxyVariables = {},
+                                          const QString& host = QStringLiteral("127.0.0.1"));
     bool windowShown(const QProcess& program, const QString& title);
     // The X ids of the program's shown windows with that title.
     QStringList windowIds(const QProcess& program, const QString& title);
@@ -55,7 +62,9 @@ void ProgramTest::cleanup() {
 }
 
 std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool onDisplay,
-                                                   bool withoutDisplay) {
+                                                   bool withoutDisplay,
+                                                   const QStringList& proxyVariables,
+                                                   const QString& host) {
     const QString deploymentFile = m_home->filePath(QStringLiteral("deployment.ini"));
     QFile file(deploymentFile);
     if (!file.exists()) {
@@ -64,7 +73,7 @@ std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool
         }
         file.write(QStringLiteral("[deployment]\nserver_a_url = %1\nserver_b_url = %1\n"
                                   "settings_app_name = sx_QQ1234567890_qd_20170826\n")
-                       .arg(stub.baseUrl())
+                       .arg(stub.baseUrl(0, host))
                        .toUtf8());
         file.close();
     }
@@ -73,6 +82,14 @@ std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool
                        m_home->filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                        onDisplay ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        environment.remove(QLatin1String(name));
+    }
+    for (const QString& variable : proxyVariables) {
+        const qsizetype equals = variable.indexOf(QLatin1Char('='));
+        environment.insert(variable.left(equals), variable.mid(equals + 1));
+    }
     if (withoutDisplay) {
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -254,6 +271,79 @@ void ProgramTest::withoutOpenGlTheFormWorksWithoutThePage() {
     QCOMPARE(errors.count(said), 1);
     QVERIFY(stub.resourcesAsked().contains(QStringLiteral("tijiao.asp")));
     QVERIFY(!stub.resourcesAsked().contains(QStringLiteral("pic_show.html")));
+    QCOMPARE(program->state(), QProcess::Running);
+    program->kill();
+    program->waitForFinished(10000);
+}
+
+// The start-up's exchanges (curl) and the demo page (the web engine) go through the proxy
+// that the environment names, or both straight: they agree on every address, loopback
+// included, though the engine would read the variables otherwise by itself.
+void ProgramTest::theClientAndThePageTakeTheSameWay_data() {
+    QTest::addColumn<QStringList>("variables");  // <proxy> stands for the proxy's address
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("throughProxy");
+
+    const QString proxied = QStringLiteral("http_proxy=<proxy>");
+    QTest::newRow("http_proxy, a name only the proxy resolves")
+        << QStringList{proxied} << QString::fromLatin1(LoggingProxy::kServiceHost) << true;
+    QTest::newRow("http_proxy, loopback through it too")
+        << QStringList{proxied} << QStringLiteral("127.0.0.1") << true;
+    QTest::newRow("no_proxy names the loopback address")
+        << QStringList{proxied, QStringLiteral("no_proxy=127.0.0.1")}
+        << QStringLiteral("127.0.0.1") << false;
+}
+
+void ProgramTest::theClientAndThePageTakeTheSameWay() {
+    QFETCH(QStringList, variables);
+    QFETCH(QString, host);
+    QFETCH(bool, throughProxy);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("the page needs an X display to borrow OpenGL from (run under xvfb-run)");
+    }
+    QVERIFY(m_content->put(QStringLiteral("list.txt"), QStringLiteral("[ok]")));
+    QVERIFY(m_content->put(QStringLiteral("pic_show.html"),
+                           QStringLiteral("<body><img src=\"shown.png\"></body>")));
+    LoggingProxy proxy;
+    QVERIFY2(proxy.isRunning(), qPrintable(proxy.errorText()));
+    StubService stub({}, m_content->path());
+    QVERIFY(stub.isRunning());
+    const auto program = startClient(
+        stub, false, false,
+        variables.replaceInStrings(QStringLiteral("<proxy>"), proxy.address()), host);
+    QVERIFY(program);
+
+    const QStringList sequence{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
+                               QStringLiteral("tijiao.asp"), QStringLiteral("pic_show.html"),
+                               QStringLiteral("shown.png")};
+    QTRY_COMPARE_WITH_TIMEOUT(stub.resourcesAsked(), sequence, 30000);
+    QStringList expected;
+    if (throughProxy) {
+        const QString base = stub.baseUrl(0, host);
+        for (const QString& resource : sequence) {
+            const bool posted = resource.endsWith(QLatin1String(".asp"));
+            expected.append((posted ? QStringLiteral("POST ") : QStringLiteral("GET ")) + base +
+                            resource);
+        }
+    }
+    QCOMPARE(proxy.lines(), expected);
+    QCOMPARE(program->state(), QProcess::Running);
+    program->kill();
+    program->waitForFinished(10000);
+}
+
+// A proxy variable that curl cannot read is said on stderr as the program starts, once, and
+// nothing goes straight instead: the service hears nothing, the program keeps running.
+void ProgramTest::aProxyVariableThatCannotBeUsedIsSaidAtOnce() {
+    StubService stub({}, m_content->path());
+    QVERIFY(stub.isRunning());
+    const auto program = startClient(stub, false, true, {QStringLiteral("http_proxy=proxy:abc")});
+    QVERIFY(program);
+    QByteArray errors;
+    const QByteArray said = "keyword-client: http_proxy \"proxy:abc\": not a proxy address (";
+    QTRY_VERIFY_WITH_TIMEOUT((errors += program->readAllStandardError()).contains(said), 20000);
+    QCOMPARE(errors.count(said), 1);
+    QVERIFY(stub.requests().isEmpty());
     QCOMPARE(program->state(), QProcess::Running);
     program->kill();
     program->waitForFinished(10000);
