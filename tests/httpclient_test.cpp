@@ -39,6 +39,8 @@ private slots:
     void goesThroughTheProxyTheEnvironmentNames_data();
     void goesThroughTheProxyTheEnvironmentNames();
     void aDeadProxyFailsTheExchange();
+    void httpsThroughAProxyChecksTheServersCertificate_data();
+    void httpsThroughAProxyChecksTheServersCertificate();
 
 private:
     HttpResult get(const QString& url, int timeoutMs = 400);
@@ -335,9 +337,9 @@ public:
     }
 
 private:
-    static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
-                                             "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                             "no_proxy", "NO_PROXY"};
+    static constexpr const char* kNames[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                             "HTTPS_PROXY", "all_proxy",  "ALL_PROXY",
+                                             "no_proxy",    "NO_PROXY"};
     QList<QPair<QByteArray, QByteArray>> m_saved;
 };
 
@@ -375,9 +377,8 @@ void HttpClientTest::goesThroughTheProxyTheEnvironmentNames_data() {
         << QStringList{proxied, QStringLiteral("no_proxy=example.com,127.0.0.2")} << loopback
         << http << QByteArray("GET") << getLog.arg(loopback) << true;
     QTest::newRow("https_proxy, https address: a tunnel (the service speaks no TLS)")
-        << QStringList{QStringLiteral("https_proxy=<proxy>")} << stubTest
-        << QStringLiteral("https") << QByteArray("GET") << QStringLiteral("CONNECT stub.test:PORT")
-        << false;
+        << QStringList{QStringLiteral("https_proxy=<proxy>")} << stubTest << QStringLiteral("https")
+        << QByteArray("GET") << QStringLiteral("CONNECT stub.test:PORT") << false;
 
     // Straight: the proxy sees nothing.
     QTest::newRow("no variables") << QStringList() << loopback << http << QByteArray("POST")
@@ -391,14 +392,14 @@ void HttpClientTest::goesThroughTheProxyTheEnvironmentNames_data() {
         << QStringList{QStringLiteral("https_proxy=<proxy>")} << loopback << http
         << QByteArray("GET") << QString() << true;
     QTest::newRow("no_proxy names the address")
-        << QStringList{proxied, QStringLiteral("no_proxy=10.1.1.1, 127.0.0.1")} << loopback
-        << http << QByteArray("POST") << QString() << true;
+        << QStringList{proxied, QStringLiteral("no_proxy=10.1.1.1, 127.0.0.1")} << loopback << http
+        << QByteArray("POST") << QString() << true;
     QTest::newRow("no_proxy names the network")
         << QStringList{proxied, QStringLiteral("no_proxy=127.0.0.0/8")} << loopback << http
         << QByteArray("GET") << QString() << true;
     QTest::newRow("NO_PROXY names the host")
-        << QStringList{proxied, QStringLiteral("NO_PROXY=localhost")}
-        << QStringLiteral("localhost") << http << QByteArray("GET") << QString() << true;
+        << QStringList{proxied, QStringLiteral("NO_PROXY=localhost")} << QStringLiteral("localhost")
+        << http << QByteArray("GET") << QString() << true;
     QTest::newRow("no_proxy names the domain: straight, where the name does not resolve")
         << QStringList{proxied, QStringLiteral("no_proxy=.test")} << stubTest << http
         << QByteArray("GET") << QString() << false;
@@ -422,9 +423,9 @@ void HttpClientTest::goesThroughTheProxyTheEnvironmentNames() {
 
     HttpRequest request;
     request.method = method;
-    request.url = stub.baseUrl(0, host).replace(QStringLiteral("http:"), scheme + QLatin1Char(':'))
-                      .toUtf8() +
-                  "list.txt";
+    request.url =
+        stub.baseUrl(0, host).replace(QStringLiteral("http:"), scheme + QLatin1Char(':')).toUtf8() +
+        "list.txt";
     request.body = "id=" + QByteArray(100 * 1024, 'b');
     HttpLimits limits;
     limits.phaseTimeoutMs = 2000;
@@ -465,6 +466,52 @@ void HttpClientTest::aDeadProxyFailsTheExchange() {
     QCOMPARE(result.error, HttpError::Transfer);
     QVERIFY(result.body.isEmpty());
     QVERIFY(stub.requests().isEmpty());
+}
+
+void HttpClientTest::httpsThroughAProxyChecksTheServersCertificate_data() {
+    QTest::addColumn<bool>("trusted");  // the test authority in SSL_CERT_FILE
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("served");
+    const QString localhost = QStringLiteral("localhost");
+    QTest::newRow("an authority the client trusts") << true << localhost << true;
+    QTest::newRow("an unknown authority") << false << localhost << false;
+    // The name checked is the address's, not the proxy's: the certificate names localhost
+    // and 127.0.0.1, the address a name that only the proxy resolves.
+    QTest::newRow("a name the certificate does not hold")
+        << true << QString::fromLatin1(LoggingProxy::kServiceHost) << false;
+}
+
+// Through a proxy an https exchange is a tunnel to the service, and the service's own
+// certificate is checked at its end as it is on a straight connection.
+void HttpClientTest::httpsThroughAProxyChecksTheServersCertificate() {
+    QFETCH(bool, trusted);
+    QFETCH(QString, host);
+    QFETCH(bool, served);
+    LoggingProxy proxy;
+    QVERIFY2(proxy.isRunning(), qPrintable(proxy.errorText()));
+    StubService stub(m_certificates->tlsArguments(TestCertificate::Valid), m_content->path());
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    ProxyVariables environment;
+    environment.set({QStringLiteral("https_proxy=") + proxy.address()});
+    const EnvironmentVariable authority(
+        "SSL_CERT_FILE",
+        trusted ? std::optional<QByteArray>(m_certificates->caFile().toLocal8Bit()) : std::nullopt);
+    const QString address = stub.baseUrl(0, host) + QStringLiteral("list.txt");
+    QVERIFY(address.startsWith(QLatin1String("https://")));
+
+    const HttpResult result = get(address, 2000);
+
+    QCOMPARE(proxy.lines(),
+             QStringList{QStringLiteral("CONNECT %1:%2").arg(host).arg(stub.port())});
+    if (served) {
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QCOMPARE(result.status, 200L);
+        QVERIFY(result.body.startsWith("[ok]"));
+        QCOMPARE(stub.requests().size(), 1);
+    } else {
+        QCOMPARE(result.error, HttpError::Transfer);
+        QCOMPARE(stub.requests().size(), 0);
+    }
 }
 
 QTEST_MAIN(HttpClientTest)
