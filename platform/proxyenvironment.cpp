@@ -74,6 +74,19 @@ QByteArray engineProxy(const QByteArray& value, QString* problem) {
     return prefix + host.text + ':' + (hasPort ? QByteArray(port.text) : defaultPort);
 }
 
+// The value as it may be said: a user name and password before the host are left out
+// ("http://***@proxy:3128"), whatever else the value holds.
+QString withoutCredentials(const QByteArray& value) {
+    const qsizetype schemeEnd = value.indexOf("://");
+    const qsizetype start = schemeEnd >= 0 ? schemeEnd + 3 : 0;
+    const qsizetype at = value.lastIndexOf('@');
+    const qsizetype slash = value.indexOf('/', start);
+    if (at < start || (slash >= 0 && slash < at)) {
+        return QString::fromLocal8Bit(value);
+    }
+    return QString::fromLocal8Bit(value.left(start) + "***" + value.mid(at));
+}
+
 // Leading decimal digits, as atoi() reads them; 0 when there are none.
 unsigned leadingNumber(const QByteArray& text) {
     unsigned number = 0;
@@ -142,9 +155,8 @@ QByteArrayList bypassRules(const QByteArray& noProxy) {
         }
         // A token of digits and dots that is no address matches neither names nor
         // addresses in curl; the engine might read it as an address.
-        const bool numeric = std::all_of(token.begin(), token.end(), [](char c) {
-            return (c >= '0' && c <= '9') || c == '.';
-        });
+        const bool numeric = std::all_of(token.begin(), token.end(),
+                                         [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
         if (isHostNameText(token) && !numeric) {
             rules.append(token);
             rules.append("*." + token);
@@ -182,9 +194,9 @@ WebEngineProxy webEngineProxyFromEnvironment(const EnvironmentLookup& lookup) {
         QString problem;
         QByteArray proxy = engineProxy(value, &problem);
         if (proxy.isEmpty()) {
-            const QString line = QStringLiteral("%1 \"%2\": %3")
-                                     .arg(QLatin1String(variable), QString::fromLocal8Bit(value),
-                                          problem);
+            const QString line =
+                QStringLiteral("%1 \"%2\": %3")
+                    .arg(QLatin1String(variable), withoutCredentials(value), problem);
             if (!result.problems.contains(line)) {
                 result.problems.append(line);
             }

@@ -42,8 +42,9 @@ struct WebEngineProxy {
     // Switches for the engine's command line (QTWEBENGINE_CHROMIUM_FLAGS); none holds a
     // space. "--no-proxy-server" when nothing is proxied.
     QByteArrayList switches;
-    // One line for each variable in use whose value curl cannot use, naming it and saying
-    // why; empty when all is well.
+    // One line for each variable in use whose value curl cannot use, naming it, with the
+    // value (without any user name and password in it), and saying why; empty when all
+    // is well.
     QStringList problems;
 };
 

@@ -83,14 +83,15 @@ void ProxyEnvironmentTest::switchesFollowCurlsReading_data() {
         << QStringList{QStringLiteral("http_proxy=plain.example:2"),
                        QStringLiteral("all_proxy=socks5h://socks.example:1"),
                        QStringLiteral("ALL_PROXY=ignored.example:9")}
-        << QStringList{QStringLiteral(
-                           "--proxy-server=http=plain.example:2;https=socks5://socks.example:1"),
-                       kLoopbackToo};
+        << QStringList{
+               QStringLiteral("--proxy-server=http=plain.example:2;https=socks5://socks.example:1"),
+               kLoopbackToo};
     QTest::newRow("ALL_PROXY when all_proxy is unset")
         << QStringList{QStringLiteral("ALL_PROXY=socks4a://socks.example:1")}
-        << QStringList{QStringLiteral(
-                           "--proxy-server=http=socks4://socks.example:1;https=socks4://socks.example:1"),
-                       kLoopbackToo};
+        << QStringList{
+               QStringLiteral(
+                   "--proxy-server=http=socks4://socks.example:1;https=socks4://socks.example:1"),
+               kLoopbackToo};
     QTest::newRow("no_proxy: names with all under them, addresses, networks")
         << QStringList{QStringLiteral("http_proxy=p.example:1"),
                        QStringLiteral("no_proxy=localhost, .corp.example.,10.0.0.0/8\t"
@@ -133,36 +134,49 @@ void ProxyEnvironmentTest::switchesFollowCurlsReading() {
 void ProxyEnvironmentTest::unusableValuesAreReportedAndLeadNowhere_data() {
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");  // the value as the line says it; empty: as it is
     QTest::addColumn<QString>("why");
     QTest::addColumn<QString>("server");  // nowhere: a port nothing can connect to
     QTest::newRow("a port that is no number")
-        << QStringLiteral("http_proxy") << QStringLiteral("proxy.example:abc")
+        << QStringLiteral("http_proxy") << QStringLiteral("proxy.example:abc") << QString()
         << QStringLiteral("not a proxy address (")
         << QStringLiteral("--proxy-server=http=127.0.0.1:0");
     QTest::newRow("no host") << QStringLiteral("https_proxy") << QStringLiteral("http://")
-                             << QStringLiteral("not a proxy address (")
+                             << QString() << QStringLiteral("not a proxy address (")
                              << QStringLiteral("--proxy-server=https=127.0.0.1:0");
     QTest::newRow("a scheme curl has no proxy for, for both schemes")
-        << QStringLiteral("all_proxy") << QStringLiteral("gopher://proxy.example:70")
+        << QStringLiteral("all_proxy") << QStringLiteral("gopher://proxy.example:70") << QString()
         << QStringLiteral("gopher:// is not a proxy scheme")
         << QStringLiteral("--proxy-server=http=127.0.0.1:0;https=127.0.0.1:0");
     QTest::newRow("a name that curl takes for ftp://")
-        << QStringLiteral("http_proxy") << QStringLiteral("ftp.example:3128")
+        << QStringLiteral("http_proxy") << QStringLiteral("ftp.example:3128") << QString()
         << QStringLiteral("ftp:// is not a proxy scheme")
         << QStringLiteral("--proxy-server=http=127.0.0.1:0");
+    // A password is never written out, whatever is wrong with the rest.
+    QTest::newRow("a password in a value that cannot be used")
+        << QStringLiteral("http_proxy") << QStringLiteral("http://ann:s3cret@proxy.example:abc")
+        << QStringLiteral("http://***@proxy.example:abc") << QStringLiteral("not a proxy address (")
+        << QStringLiteral("--proxy-server=http=127.0.0.1:0");
+    QTest::newRow("a password, no scheme")
+        << QStringLiteral("https_proxy") << QStringLiteral("ann:s3cret@gopher.example:x")
+        << QStringLiteral("***@gopher.example:x") << QStringLiteral("not a proxy address (")
+        << QStringLiteral("--proxy-server=https=127.0.0.1:0");
 }
 
 void ProxyEnvironmentTest::unusableValuesAreReportedAndLeadNowhere() {
     QFETCH(QString, variable);
     QFETCH(QString, value);
+    QFETCH(QString, shown);
     QFETCH(QString, why);
     QFETCH(QString, server);
     const platform::WebEngineProxy proxy =
         webEngineProxyFromEnvironment(lookupOf({variable + QLatin1Char('=') + value}));
     QCOMPARE(proxy.problems.size(), 1);  // all_proxy serves two schemes, said once
-    QVERIFY2(proxy.problems.first().startsWith(
-                 QStringLiteral("%1 \"%2\": %3").arg(variable, value, why)),
-             qPrintable(proxy.problems.first()));
+    QVERIFY2(
+        proxy.problems.first().startsWith(
+            QStringLiteral("%1 \"%2\": %3").arg(variable, shown.isEmpty() ? value : shown, why)),
+        qPrintable(proxy.problems.first()));
+    QVERIFY(!proxy.problems.first().contains(QLatin1String("s3cret")));
     // The page's requests fail as the exchanges do, instead of going straight.
     QCOMPARE(texts(proxy.switches), (QStringList{server, kLoopbackToo}));
 }
