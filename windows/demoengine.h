@@ -33,11 +33,16 @@ public:
         std::function<void(bool forward)> focusLeaves;
         // The user pressed a mouse button in the page: its window is to take the keyboard.
         std::function<void()> pagePressed;
+        // The page's renderer process ended under the page (killed, out of memory, a
+        // crash): the page is gone from the view until it is loaded again.
+        std::function<void()> rendererEnded;
     };
 
     virtual ~DemoEngine() = default;
 
     virtual void load(const QUrl& url) = 0;
+    // Loads the page shown again (with a new renderer process, after one has ended).
+    virtual void reload() = 0;
     // The address of the page shown (or being loaded).
     virtual QUrl url() const = 0;
     // Runs `script` in the page's main frame; `done` gets its result, unless the engine

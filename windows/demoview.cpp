@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -69,6 +70,8 @@ bool DemoView::loadEngine() {
     events.newWindowRequested = [this](const QUrl& url) { emit newWindowRequested(url); };
     events.focusLeaves = [this](bool forward) { leavePage(forward); };
     events.pagePressed = [this] { m_userEntersPage = true; };
+    // From the event loop: the engine is still telling its page about the end.
+    events.rendererEnded = [this] { QTimer::singleShot(0, this, &DemoView::onRendererEnded); };
     m_engine.reset(make(this, std::move(events)));
     if (!m_engine) {
         m_engineFailed = true;
@@ -109,6 +112,26 @@ bool DemoView::loadEngine() {
     });
     emit innerWidgetChanged();
     return true;
+}
+
+void DemoView::onRendererEnded() {
+    if (!m_engine) {
+        return;
+    }
+    const bool pageHadKeyboard = QGuiApplication::focusWindow() == m_engine->pageWindow();
+    m_pageHadKeyboard = false;
+    m_userEntersPage = false;
+    const bool reloading = !m_reloadedOnce;
+    if (reloading) {
+        m_reloadedOnce = true;
+        m_engine->reload();
+    } else {
+        hide();
+    }
+    if (pageHadKeyboard) {
+        giveKeyboardBack();
+    }
+    emit rendererEnded(reloading);
 }
 
 void DemoView::load(const QUrl& url) {

@@ -28,6 +28,11 @@ class QWindow;
 // never made anew on screen when the page arrives. A Tab onto the view or a click into it
 // gives the page's window the keyboard (and no widget has the focus meanwhile); Tab past
 // its last element and Shift+Tab past its first go on along the window's focus order.
+//
+// When the page's renderer process ends under it (killed, out of memory, a crash in the
+// engine), the view loads the page again once in the run, by itself; after a second end it
+// hides, so that what lies beneath it shows instead of an empty frame (until its owner
+// loads and shows a page again). The keyboard, if the page had it, goes back to the form.
 class DemoView : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +65,9 @@ signals:
     // that never takes the focus, is there from now on. The view stays the one stop of the
     // window's tab order.
     void innerWidgetChanged();
+    // The page's renderer ended under it; `reloading`: the view loads the page again
+    // (the first time in the run), else it has hidden.
+    void rendererEnded(bool reloading);
 
 protected:
     bool event(QEvent* event) override;
@@ -70,10 +78,12 @@ private:
     bool loadEngine();
     void leavePage(bool forward);
     void giveKeyboardBack();
+    void onRendererEnded();
 
     std::unique_ptr<DemoEngine> m_engine;
     bool m_engineFailed = false;
     bool m_pageHadKeyboard = false;  // when its window last went to the background
     bool m_userEntersPage = false;   // a click or a Tab into the page, not yet answered
+    bool m_reloadedOnce = false;     // after its renderer ended, in this run
     QPointer<QWidget> m_formFocus;   // the window's control that last had the focus
 };

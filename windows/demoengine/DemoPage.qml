@@ -12,6 +12,7 @@ FocusScope {
     signal focusLeaves(bool forward)
     signal menuAsked(var request)
     signal scriptDone(int id, var result)
+    signal rendererEnded()
 
     property alias view: web
 
@@ -93,6 +94,11 @@ FocusScope {
             var address = info.url;
             root.loadDone(info.status === WebEngineView.LoadSucceededStatus, address);
             web.runJavaScript(root.noScrolling, function () { root.documentComplete(address); });
+        }
+        // Any end of the renderer under a page that is still shown (a normal end too: a
+        // renderer is not ended while its page is in use) leaves the view empty.
+        onRenderProcessTerminated: function (terminationStatus, exitCode) {
+            root.rendererEnded();
         }
         onContextMenuRequested: function (request) {
             request.accepted = true;

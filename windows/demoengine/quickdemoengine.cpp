@@ -100,6 +100,12 @@ public:
         }
     }
 
+    void reload() override {
+        if (m_web != nullptr) {
+            QMetaObject::invokeMethod(m_web, "reload");
+        }
+    }
+
     QUrl url() const override { return m_web != nullptr ? m_web->property("url").toUrl() : QUrl(); }
 
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) override {
@@ -173,6 +179,7 @@ private:
         connect(m_root, SIGNAL(focusLeaves(bool)), this, SLOT(onFocusLeaves(bool)));
         connect(m_root, SIGNAL(menuAsked(QVariant)), this, SLOT(onMenuAsked(QVariant)));
         connect(m_root, SIGNAL(scriptDone(int, QVariant)), this, SLOT(onScriptDone(int, QVariant)));
+        connect(m_root, SIGNAL(rendererEnded()), this, SLOT(onRendererEnded()));
     }
 
 private slots:
@@ -189,6 +196,11 @@ private slots:
     void onNewWindow(const QUrl& url) {
         if (!m_closing && m_events.newWindowRequested) {
             m_events.newWindowRequested(url);
+        }
+    }
+    void onRendererEnded() {
+        if (!m_closing && m_events.rendererEnded) {
+            m_events.rendererEnded();
         }
     }
     void onFocusLeaves(bool forward) {
