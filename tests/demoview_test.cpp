@@ -3,6 +3,7 @@
 #include "client/globals.h"
 #include "support/clientfixture.h"
 #include "support/pagescript.h"
+#include "support/processtree.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "support/testcertificates.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
 
 // The demonstration page in the main window's web view, shown at the end of start-up
 // against a real stub service, measured from the loaded page itself.
@@ -31,6 +34,7 @@ private slots:
     void newWindowsOfThePageOpenInTheBrowser();
     void aPageWithABadCertificateIsNotShown_data();
     void aPageWithABadCertificateIsNotShown();
+    void aRendererThatEndsIsReplacedOnceThenThePageGivesWay();
 };
 
 namespace {
@@ -340,6 +344,62 @@ void DemoViewTest::aPageWithABadCertificateIsNotShown() {
     QVERIFY2(shown.contains(error), qPrintable(shown));
     QVERIFY2(!shown.contains(QStringLiteral("效果展示")), qPrintable(shown));
     QCOMPARE(server.requests().size(), 0);
+}
+
+// The page's renderer killed under it, as the system's out-of-memory killer or a crash in
+// the engine would end it.
+void DemoViewTest::aRendererThatEndsIsReplacedOnceThenThePageGivesWay() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    ClientFixture client;
+    软件初始化::base_url = server.baseUrl();
+    Fmain& window = client.window();
+    DemoView* view = window.Web1();
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+    QSignalSpy ended(view, &DemoView::rendererEnded);
+    const auto pagesAsked = [&server] {
+        return server.resourcesAsked().count(QStringLiteral("pic_show.html"));
+    };
+    const auto renderers = [] {
+        return processtree::renderers(QCoreApplication::applicationPid());
+    };
+    const auto kill = [](const QList<qint64>& pids) {
+        for (const qint64 pid : pids) {
+            ::kill(pid_t(pid), SIGKILL);
+        }
+    };
+
+    调用IE打开图片::show_demo_page();
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+    QCOMPARE(renderers().size(), 1);
+    kill(renderers());
+
+    // The first end: the page is loaded again, with a new renderer, and shown as before.
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+    QCOMPARE(ended.first().first().toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 2, 20000);
+    QCOMPARE(pagesAsked(), 2);
+    QVERIFY(view->isVisible());
+    QCOMPARE(evaluateInPage(*view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
+
+    // The second: the view gives way to the label beneath it, and nothing is loaded again.
+    QTRY_COMPARE_WITH_TIMEOUT(renderers().size(), 1, 10000);
+    kill(renderers());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 10000);
+    QCOMPARE(ended.last().first().toBool(), false);
+    QVERIFY(view->isHidden());
+    const PictureBox* frame = window.Pic_kuang();
+    QCOMPARE(frame->childAt(window.Lpic()->geometry().center()), window.Lpic());
+    QCOMPARE(windows::caption(window.Lpic()), QStringLiteral("正在下载展示图片"));
+    QTest::qWait(200);
+    QCOMPARE(pagesAsked(), 2);
+
+    // The next page the client shows brings the view back.
+    调用IE打开图片::show_demo_page();
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 3, 20000);
+    QVERIFY(view->isVisible());
 }
 
 QTEST_MAIN(DemoViewTest)
