@@ -439,6 +439,58 @@ def x_input(display_name, events):
         dpy.close()
 
 
+def _parents():
+    """Each process's parent, for every process /proc lists now."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="ascii", errors="replace") as stat:
+                # "pid (comm) state ppid ...": the name may hold spaces and brackets.
+                found[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue  # ended meanwhile
+    return found
+
+
+def _command_line(pid):
+    """The command line as one text (a helper may have rewritten it into one argument)."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            return cmdline.read().replace(b"\0", b" ")
+    except OSError:
+        return b""
+
+
+def descendants(pid):
+    """Every process below `pid`: its children, their children, ..."""
+    children = {}
+    for child, parent in _parents().items():
+        children.setdefault(parent, []).append(child)
+    found, pending = [], [pid]
+    while pending:
+        for child in children.get(pending.pop(), []):
+            found.append(child)
+            pending.append(child)
+    return found
+
+
+def renderers(pid):
+    """The web engine's renderer processes below `pid`. The engine's zygote helper forks
+    them: they say "--type=renderer" once they have renamed themselves, and hold the
+    zygote's own command line until then."""
+    parents = _parents()
+    found = []
+    for child in descendants(pid):
+        line = _command_line(child)
+        if b"--type=renderer" in line or (
+                b"--type=zygote" in line
+                and b"--type=zygote" in _command_line(parents.get(child, 0))):
+            found.append(child)
+    return found
+
+
 def free_port():
     """A loopback port on which nothing listens now (for a server that comes up later)."""
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:

@@ -31,10 +31,10 @@ QHash<qint64, qint64> parents() {
     return found;
 }
 
-bool isZygote(qint64 pid) {
+// The command line as one text: a helper may have rewritten it into one argument.
+QByteArray commandLine(qint64 pid) {
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    return cmdline.open(QIODevice::ReadOnly) &&
-           cmdline.readAll().split('\0').contains("--type=zygote");
+    return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll().replace('\0', ' ') : QByteArray();
 }
 
 }  // namespace
@@ -61,8 +61,10 @@ QList<qint64> renderers(qint64 root) {
     const QHash<qint64, qint64> parentOf = parents();
     QList<qint64> found;
     for (const qint64 pid : descendants(root)) {
-        const qint64 parent = parentOf.value(pid, 0);
-        if (isZygote(parent) && isZygote(pid)) {
+        const QByteArray line = commandLine(pid);
+        if (line.contains("--type=renderer") ||
+            (line.contains("--type=zygote") &&
+             commandLine(parentOf.value(pid, 0)).contains("--type=zygote"))) {
             found.append(pid);
         }
     }

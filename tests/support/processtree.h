@@ -6,8 +6,8 @@
 // The processes of a client's tree, read from /proc.
 //
 // The web engine's renderers are forked by its zygote process (a helper started with
-// "--type=zygote"), and keep the zygote's command line: a renderer is known as a process
-// whose parent is such a zygote.
+// "--type=zygote"): they say "--type=renderer" once they have renamed themselves, and hold
+// the zygote's command line until then.
 namespace processtree {
 
 // Every process below `root` (children, their children, ...), in no order.
