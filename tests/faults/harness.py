@@ -3,8 +3,9 @@ accessibility bus, stub services and clients, each cleaned up when the case ends
 it ends.
 
 A case is a function registered with @case; it gets a Case and returns normally when the
-program held, or raises AssertionError (a check that failed, with what went wrong) or
-any other exception (the case itself could not be carried out).
+program held, or raises AssertionError (a check that failed, with what went wrong),
+Skipped (this machine cannot make the fault, with why) or any other exception (the case
+itself could not be carried out).
 """
 
 import contextlib
@@ -43,6 +44,11 @@ CLIENT_LOCALE = {"LC_ALL": "zh_CN.UTF-8", "LANG": "zh_CN.UTF-8"}
 
 
 # --- the registry -----------------------------------------------------------------------
+
+class Skipped(Exception):
+    """Raised by a case whose fault this machine cannot make (a mount that is refused);
+    the message says why. Neither held nor failed."""
+
 
 CASES = {}
 
@@ -127,22 +133,23 @@ class Case:
         return path
 
     def client(self, server_a, server_b=None, config_home=None, deployment_name="deployment.ini",
-               env=None, prefix=(), accessible=True, **values):
-        """keyword-client on the case's display and bus, with a deployment of the servers
-        and values given (http_timeout_ms=...); with `accessible`, client.reader reads
-        its windows. Every client gets the case's own session bus, so that none reaches
-        the desktop's."""
+               env=None, prefix=(), accessible=True, display=None, cwd=None, **values):
+        """keyword-client on the case's display (or the XvfbDisplay given) and bus, with a
+        deployment of the servers and values given (http_timeout_ms=...), started in `cwd`
+        when given; with `accessible`, client.reader reads its windows. Every client gets
+        the case's own session bus, so that none reaches the desktop's."""
         values.setdefault("support_qq_number", SUPPORT_QQ)
         values.setdefault("http_timeout_ms", 5000)
         deployment = write_deployment(self.path(deployment_name), server_a, server_b, **values)
         environment = dict(CLIENT_LOCALE)
         environment.update(env or {})
+        display = display or self.display()
         client = Client(self.client_program, deployment, config_home or self.path("config"),
-                        display=self.display(), bus=self.bus(),
-                        env=environment, prefix=prefix, stderr=subprocess.DEVNULL)
+                        display=display, bus=self.bus(), env=environment, prefix=prefix,
+                        stderr=subprocess.DEVNULL, cwd=cwd)
         self.cleanup.callback(client.close)
         client.reader = Reader(client.pid) if accessible else None
-        client.display = self.display()
+        client.display = display
         return client
 
 

@@ -3,8 +3,8 @@
 Each case gets a folder, an X display, a session and accessibility bus, stub services and
 settings folders of its own, so the cases can run side by side; its process is the only
 one that loads the AT-SPI library for its bus. The runner prints one line per case as it
-ends ("held", or what went wrong) and a closing count; exit status 0 only when every case
-held.
+ends ("held", "skipped" and why, or what went wrong) and a closing count; exit status 0
+only when no case failed.
 
 Every process is started in a group of its own and killed with the process that started
 it however that one ends; on Ctrl-C or SIGTERM the runner stops its cases, which stop
@@ -60,6 +60,8 @@ def run_one(name, build_dir, folder, result_path):
     try:
         info.function(context)
         outcome["held"] = True
+    except harness.Skipped as reason:
+        outcome["skipped"] = str(reason)
     except AssertionError as failure:
         outcome["detail"] = str(failure) or "a check failed"
     except Stopped:
@@ -75,7 +77,7 @@ def run_one(name, build_dir, folder, result_path):
     outcome["notes"] = context.notes
     with open(result_path, "w", encoding="utf-8") as file:
         json.dump(outcome, file)
-    return 0 if outcome["held"] else 1
+    return 0 if outcome["held"] or "skipped" in outcome else 1
 
 
 # --- the suite ----------------------------------------------------------------------------
@@ -126,8 +128,12 @@ class Running:
 
 
 def line_for(name, outcome, seconds, width):
-    """One line: the case's name, "held" or what went wrong, its time and figures."""
-    text = "held" if outcome["held"] else outcome["detail"].replace("\n", " | ")
+    """One line: the case's name, "held", "skipped" and why, or what went wrong, its time
+    and figures."""
+    if "skipped" in outcome:
+        text = "skipped: " + outcome["skipped"]
+    else:
+        text = "held" if outcome["held"] else outcome["detail"].replace("\n", " | ")
     notes = "; ".join(outcome.get("notes") or [])
     return f"{name:<{width}}  {text}  ({seconds:.0f} s{'; ' + notes if notes else ''})"
 
@@ -137,7 +143,7 @@ def run_suite(build_dir, names, jobs, keep):
     width = max(len(n) for n in names)
     pending = sorted(names, key=lambda n: -harness.CASES[n].budget)  # the long ones first
     running = []
-    passed = failed = 0
+    passed = failed = skipped = 0
     begun = time.monotonic()
     # Both taken over, also where the shell started the suite with SIGINT ignored (as it
     # starts background jobs), so that Ctrl-C and kill always stop it cleanly.
@@ -160,7 +166,9 @@ def run_suite(build_dir, names, jobs, keep):
                 outcome = item.outcome()
                 if late and not outcome["held"]:
                     outcome["detail"] = f"did not end within {item.info.budget} s"
-                if outcome["held"]:
+                if "skipped" in outcome:
+                    skipped += 1
+                elif outcome["held"]:
                     passed += 1
                 else:
                     failed += 1
@@ -172,7 +180,9 @@ def run_suite(build_dir, names, jobs, keep):
         shutil.rmtree(root, True)
         print(f"{passed} passed, {failed} failed, {len(running) + len(pending)} not finished")
         return 130
-    print(f"{passed} passed, {failed} failed  ({time.monotonic() - begun:.0f} s)")
+    print(f"{passed} passed, {failed} failed"
+          + (f", {skipped} skipped" if skipped else "")
+          + f"  ({time.monotonic() - begun:.0f} s)")
     if keep or failed:
         print(f"the cases' folders (numbered as --list numbers them) are kept in {root}",
               file=sys.stderr)

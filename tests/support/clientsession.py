@@ -262,10 +262,11 @@ class Client:
     """keyword-client with its deployment file, on the display and buses given (or, with
     none given, the display in DISPLAY), its settings in config_home. `prefix` goes before
     the program on the command line (for example a command that drops privileges); `env`
-    adds to or, with None values, removes from its environment."""
+    adds to or, with None values, removes from its environment; `cwd` is the folder it
+    starts in (where a core dump would go), by default this process's."""
 
     def __init__(self, program, deployment, config_home, display=None, bus=None, env=None,
-                 prefix=(), stdout=subprocess.DEVNULL, stderr=None):
+                 prefix=(), stdout=subprocess.DEVNULL, stderr=None, cwd=None):
         environment = dict(os.environ)
         environment.pop("AT_SPI_BUS_ADDRESS", None)
         environment.update(LOOPBACK_NO_PROXY)
@@ -284,7 +285,7 @@ class Client:
         self.config_home = config_home
         self.started = time.monotonic()
         self.process = start(list(prefix) + [program, "--deployment", deployment], environment,
-                             stdout=stdout, stderr=stderr)
+                             stdout=stdout, stderr=stderr, cwd=cwd)
 
     @property
     def pid(self):
