@@ -7,7 +7,9 @@ program starts. A file that does not parse as INI is kept beside under a name of
 and a new key is stored in its place; where it cannot be moved, the run is one of an
 unreadable store. A key edited by hand is used as the line holds it. A key once stored
 is complete: a kill at any moment leaves either no key or a whole one, and the next
-start uses it.
+start uses it. On a full disk (a small tmpfs mounted as the folder and filled, which
+needs root; the case is skipped elsewhere) the store keeps nothing of the new key and the
+run registers it all the same; once there is space, the next run stores one.
 
 Permissions do not stop root. When the suite runs as root, the clients of the cases that
 need an unreadable file or a read-only folder run as root without the two capabilities
@@ -15,14 +17,17 @@ that override file permissions (CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH), throu
 setpriv; as any other user they run as they are.
 """
 
+import errno
 import os
 import random
 import re
+import shutil
 import stat
+import subprocess
 import threading
 import time
 
-from harness import (KEY_FORM, UNREADABLE_STORE_KEY, case, check, check_equal, poll,
+from harness import (KEY_FORM, UNREADABLE_STORE_KEY, Skipped, case, check, check_equal, poll,
                      settings_key, started_window, wait_for_captcha, wait_for_status)
 from clientsession import DEFAULT_SETTINGS_NAME
 
@@ -227,6 +232,103 @@ def read_only_folder(ctx):
     check_equal(folder_snapshot(holding), before, "the read-only folder")
     if os.geteuid() == 0:
         ctx.note("as root without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH")
+
+
+# --- a full disk ----------------------------------------------------------------------------
+
+# What the configuration folder holds when the first run comes, and what has run out: its
+# blocks (a new file can be made but takes no byte) or its inodes (no file can be made).
+FULL_DISK_STORES = [
+    ("no file yet", None, "blocks"),
+    ("a file with no key", b"[Window]\nwidth=655\n", "blocks"),
+    ("a file that is not INI", NOT_INI[0][1], "blocks"),
+    ("no file yet, no inode left", None, "inodes"),
+]
+
+
+def full_folder(ctx, folder, content, scarce):
+    """A small tmpfs mounted at the folder, holding the settings file `content` (None: none),
+    and then filled: to its last byte, or to its last inode. Returns the fillers' folder;
+    removing it gives the space back. Skips the case where the mount is refused (not
+    root, no CAP_SYS_ADMIN)."""
+    os.makedirs(folder)
+    try:
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k,nr_inodes=64,mode=0755",
+                        "kc-full", folder], check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError) as error:
+        detail = getattr(error, "stderr", None) or str(error)
+        detail = detail.decode(errors="replace") if isinstance(detail, bytes) else detail
+        raise Skipped("cannot mount a tmpfs as the settings folder: " + detail.strip())
+    ctx.cleanup.callback(subprocess.run, ["umount", "-l", folder], capture_output=True)
+    if content is not None:
+        with open(os.path.join(folder, DEFAULT_SETTINGS_NAME + ".ini"), "wb") as file:
+            file.write(content)
+    fillers = os.path.join(folder, "filler")
+    os.mkdir(fillers)
+    try:
+        if scarce == "blocks":
+            with open(os.path.join(fillers, "zeros"), "wb", buffering=0) as file:
+                for size in (65536, 4096, 512, 1):
+                    while True:
+                        file.write(b"\0" * size)
+        else:
+            for number in range(1000):
+                open(os.path.join(fillers, str(number)), "wb").close()
+    except OSError as error:
+        if error.errno != errno.ENOSPC:
+            raise
+    free = os.statvfs(folder)
+    check_equal(free.f_bavail if scarce == "blocks" else free.f_favail, 0,
+                f"free {scarce} in the filled tmpfs")
+    return fillers
+
+
+@case("disk full when the first run stores its key: the run keeps it, the next stores it",
+      quick=True)
+def full_disk(ctx):
+    for number, (what, content, scarce) in enumerate(FULL_DISK_STORES, 1):
+        config = ctx.path(f"store{number}")
+        fillers = full_folder(ctx, config, content, scarce)
+        settings = os.path.join(config, DEFAULT_SETTINGS_NAME + ".ini")
+        lock = DEFAULT_SETTINGS_NAME + ".lock"
+
+        # The run goes on with a key of its own, and the store holds nothing of it.
+        key = starts_with_key(ctx, config, name=f"full{number}", label=f"{what}, disk full")
+        check(KEY_FORM.match(key), f"{what}: the key of the run on a full disk {key!r}")
+        # A file that is not INI is still kept beside: the move takes no space.
+        not_ini = content in [data for _, data in NOT_INI]
+        kept = kept_files(config)
+        check_equal(len(kept), 1 if not_ini else 0, f"{what}: files kept beside {kept}")
+        if content is None or not_ini:
+            if os.path.exists(settings):
+                with open(settings, "rb") as file:
+                    raise AssertionError(f"{what}: a settings file on the full disk: "
+                                         f"{file.read()!r}")
+        else:
+            with open(settings, "rb") as file:
+                check_equal(file.read(), content, f"{what}: the settings file on the full disk")
+        for name in kept:
+            with open(os.path.join(config, name), "rb") as file:
+                check_equal(file.read(), content, f"{what}: the kept file")
+        others = sorted(set(os.listdir(config)) - {"filler", lock, DEFAULT_SETTINGS_NAME + ".ini"}
+                        - set(kept))
+        check_equal(others, [], f"{what}: what the run on the full disk left")
+
+        # With the space back, the next run stores one complete key and registers it, and
+        # the run after it sends the same.
+        shutil.rmtree(fillers)
+        stored = starts_with_key(ctx, config, name=f"space{number}", label=f"{what}, space back")
+        check(KEY_FORM.match(stored), f"{what}: the key once there is space {stored!r}")
+        check_equal(settings_key(settings), stored, f"{what}: the stored key")
+        with open(settings, "rb") as file:
+            lines = sorted(file.read().splitlines())
+        # Beside the key, what the file held before is kept; the store orders its sections.
+        expected = [b"[Startup]", f"key={stored}".encode()]
+        if content is not None and not not_ini:
+            expected += content.splitlines() + [b""]
+        check_equal(lines, sorted(expected), f"{what}: the settings file's lines once there "
+                    "is space")
+        starts_with_key(ctx, config, stored, name=f"again{number}", label=f"{what}, next start")
 
 
 # --- killed while it starts ---------------------------------------------------------------
