@@ -33,6 +33,7 @@ import load_cases  # noqa: E402,F401
 import relink_cases  # noqa: E402,F401
 import renderer_cases  # noqa: E402,F401
 import tls_cases  # noqa: E402,F401
+import ending_cases  # noqa: E402,F401
 from clientsession import die_with_parent  # noqa: E402
 
 
