@@ -258,7 +258,8 @@ def full_folder(ctx, folder, content, scarce):
     except (OSError, subprocess.CalledProcessError) as error:
         detail = getattr(error, "stderr", None) or str(error)
         detail = detail.decode(errors="replace") if isinstance(detail, bytes) else detail
-        raise Skipped("cannot mount a tmpfs as the settings folder: " + detail.strip())
+        first_line = (detail.strip().splitlines() or [""])[0]
+        raise Skipped("cannot mount a tmpfs as the settings folder: " + first_line)
     ctx.cleanup.callback(subprocess.run, ["umount", "-l", folder], capture_output=True)
     if content is not None:
         with open(os.path.join(folder, DEFAULT_SETTINGS_NAME + ".ini"), "wb") as file:
