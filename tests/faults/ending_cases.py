@@ -137,10 +137,14 @@ MOMENTS = [
 def run_client(ctx, stub, display, name):
     folder = ctx.path(name, "cwd")
     os.makedirs(folder)
-    # Long enough that no wait ends by itself while the case looks.
+    # Long enough that no wait ends by itself while the case looks. In the sanitized run
+    # the leak check at exit is off here: it scans the web engine's whole heap, for
+    # seconds, which is the instrumented build's time, not the program's; every other case
+    # keeps it.
     return ctx.client(stub.base, config_home=ctx.path(name, "config"), display=display,
                       deployment_name=f"{name}.ini", cwd=folder, http_timeout_ms=120000,
-                      prefix=("prlimit", "--core=unlimited", "--"))
+                      prefix=("prlimit", "--core=unlimited", "--"),
+                      env=harness.with_sanitizer_options(None, ["detect_leaks=0"]))
 
 
 # --- the faults -------------------------------------------------------------------------------

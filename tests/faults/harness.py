@@ -153,6 +153,15 @@ class Case:
         return client
 
 
+def with_sanitizer_options(env, options):
+    """In the sanitized run (ASAN_OPTIONS set), `env` with AddressSanitizer's `options`
+    ("name=value", ...) added for the client; elsewhere `env` as it is."""
+    present = os.environ.get("ASAN_OPTIONS")
+    if present is None:
+        return env
+    return dict(env or {}, ASAN_OPTIONS=":".join([present, *options]))
+
+
 # --- checks -------------------------------------------------------------------------------
 
 def check(condition, message):

@@ -15,17 +15,6 @@ SITE = "http://www.example.com/cases"
 DOCUMENT = f"[ok][n1]案例[*]{SITE}[n1]"
 
 
-def engine_check_relaxed(env):
-    """In the sanitized run (ASAN_OPTIONS set), the client's environment with the one check
-    off that Chromium inside the engine fails when a page's renderer is gone: it frees one
-    of its own objects with another type's size, which AddressSanitizer reports as a
-    new-delete type mismatch. Every other check stays on."""
-    options = os.environ.get("ASAN_OPTIONS")
-    if options is None:
-        return env
-    return dict(env, ASAN_OPTIONS=options + ":new_delete_type_mismatch=0")
-
-
 def kill_renderer(client, watch):
     """Kills the page's one renderer, as the system's out-of-memory killer would."""
     found = watch.wait_for("the page's renderer", lambda: renderers(client.pid))
@@ -50,7 +39,11 @@ def the_form_works(client, window, captcha, browser, opened):
 def renderer_killed(ctx):
     stub = ctx.stub({"list.txt": DOCUMENT})
     browser = clientsession.RecordingBrowser(ctx.path("browser"))
-    client = ctx.client(stub.base, env=engine_check_relaxed(browser.env))
+    # In the sanitized run, the one check is off that Chromium inside the engine fails when
+    # a page's renderer is gone: it frees one of its own objects with another type's size,
+    # which AddressSanitizer reports as a new-delete type mismatch. The others stay on.
+    client = ctx.client(stub.base, env=harness.with_sanitizer_options(
+        browser.env, ["new_delete_type_mismatch=0"]))
     window, watch = started_window(client, watch=True)
     captcha = wait_for_captcha(client, window)
     harness.wait_for_page(window, stub)
