@@ -1,5 +1,7 @@
 #include "fuzzsupport.h"
 
+#include <QStringDecoder>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -115,6 +117,11 @@ std::string utf8WithReplacement(const QString& text) {
         }
     }
     return out;
+}
+
+QString utf8Text(const std::string& bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 bool isWellFormedUtf8(const std::string& bytes) {

@@ -27,6 +27,12 @@ QStringList fuzzFields(const std::uint8_t* data, std::size_t size, int count);
 // produces UTF-8 can at best give back for it.
 std::string utf8WithReplacement(const QString& text);
 
+// The text that UTF-8 bytes spell, a U+FEFF at the start included. QString::fromUtf8 drops
+// a leading U+FEFF as a byte-order mark, but the stub and the client's code-page
+// conversions (iconv) keep it as the character it is, so a target that compares with them
+// reads UTF-8 this way.
+QString utf8Text(const std::string& bytes);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF, nothing cut short).
 bool isWellFormedUtf8(const std::string& bytes);

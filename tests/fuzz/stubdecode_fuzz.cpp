@@ -7,6 +7,9 @@
 // - unescapeToUtf8 never fails and always gives well-formed UTF-8; without any "%" every
 //   byte stands for its Latin-1 character; and for the text x it gives,
 //   unescapeToUtf8(Escape(x)) gives x again, byte for byte (x holds no lone surrogate).
+//   A U+FEFF at the start of a text is a character like any other on both sides: a test
+//   that asks the stub for one must get it, so none of the texts here drops it as a
+//   byte-order mark.
 // - sanitizeUtf8 gives well-formed UTF-8, leaves well-formed UTF-8 as it is, and changes
 //   nothing on a second pass.
 // - A reply the stub writes in GBK from well-formed UTF-8 reads back in the client's GBK
@@ -34,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(decoded == latin1.toStdString(),
                    context() + "\ndecoded " + fuzz::shownBytes(decoded));
     }
-    const QString text = QString::fromUtf8(decoded.data(), qsizetype(decoded.size()));
+    const QString text = fuzz::utf8Text(decoded);
     mycode code;
     const std::string again = unescapeToUtf8(code.Escape(text).toLatin1().toStdString());
     FUZZ_CHECK(again == decoded, context() + "\ndecoded " + fuzz::shownBytes(decoded) +
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const AnsiCodec clientGbk("GBK");
     const std::string reply = stubGbk.fromUtf8(clean);
     const QString read = clientGbk.decode(QByteArray(reply.data(), qsizetype(reply.size())));
-    const QString meant = QString::fromUtf8(clean.data(), qsizetype(clean.size()));
+    const QString meant = fuzz::utf8Text(clean);
     QString expected;
     for (qsizetype i = 0; i < meant.size(); ++i) {
         const qsizetype length = meant.at(i).isHighSurrogate() && i + 1 < meant.size() &&
