@@ -75,6 +75,8 @@ class StubServiceTest : public QObject {
 private slots:
     void servesContentFiles_data();
     void servesContentFiles();
+    void keepsByteOrderMarks_data();
+    void keepsByteOrderMarks();
     void servesDemoContent();
     void refusesPathsOutsideContent_data();
     void refusesPathsOutsideContent();
@@ -149,6 +151,43 @@ void StubServiceTest::servesContentFiles() {
     QCOMPARE(bytesOf(result->body), expected);
     QCOMPARE(QString::fromStdString(result->get_header_value("Content-Type")), contentType);
     QVERIFY(!result->has_header("Content-Encoding"));
+}
+
+// U+FEFF is a character a test may ask for, at the start of a file as anywhere else: the
+// stub converts it like the others rather than dropping it as a byte-order mark, so a code
+// page that holds it sends it and GBK, which lacks it, sends "?".
+void StubServiceTest::keepsByteOrderMarks_data() {
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray gb18030Mark("\x84\x31\x95\x33");
+    QTest::newRow("alone, GBK lacks it") << "GBK" << QStringLiteral("\uFEFF") << QByteArray("?");
+    QTest::newRow("first, GBK lacks it")
+        << "GBK" << QStringLiteral("\uFEFF[ok]许") << QByteArray("?[ok]\xD0\xED");
+    QTest::newRow("first, GB18030 holds it")
+        << "GB18030" << QStringLiteral("\uFEFF[ok]") << gb18030Mark + "[ok]";
+    QTest::newRow("twice first and once inside, GB18030")
+        << "GB18030" << QStringLiteral("\uFEFF\uFEFF许\uFEFF")
+        << gb18030Mark + gb18030Mark + "\xD0\xED" + gb18030Mark;
+    QTest::newRow("first, UTF-8 keeps it")
+        << "UTF-8" << QStringLiteral("\uFEFF[ok]") << QByteArray("\xEF\xBB\xBF[ok]");
+}
+
+void StubServiceTest::keepsByteOrderMarks() {
+    QFETCH(QString, codePage);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, expected);
+
+    StubContent content;
+    QVERIFY(content.put("list.txt", stored));
+    StubService stub({"--code-page", codePage}, content.path());
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+
+    auto result = clientFor(stub)->Get((kBase + "list.txt").c_str());
+    QVERIFY2(result, httplib::to_string(result.error()).c_str());
+    QCOMPARE(result->status, 200);
+    QCOMPARE(bytesOf(result->body), expected);
 }
 
 void StubServiceTest::servesDemoContent() {
@@ -352,6 +391,8 @@ void StubServiceTest::unescapesBody_data() {
     QTest::newRow("percent without hex") << QByteArray("%zz%u12G%") << "%zz%u12G%";
     QTest::newRow("short %u falls back to %XX") << QByteArray("%u00") << "%u00";
     QTest::newRow("escaped percent") << QByteArray("%25u4E2D") << "%u4E2D";
+    QTest::newRow("byte-order mark first")
+        << QByteArray("%uFEFF%uFEFFa") << QStringLiteral("\uFEFF\uFEFFa");
     QTest::newRow("nothing") << QByteArray() << "";
 }
 
@@ -375,6 +416,7 @@ void StubServiceTest::undoesClientEscaping_data() {
     QTest::newRow("escaped punctuation") << " &=+%/?#[*]\"\\";
     QTest::newRow("controls and Latin-1") << "\t\r\n\x7F éÿ";
     QTest::newRow("outside the BMP") << "心😀笺";
+    QTest::newRow("byte-order marks") << QStringLiteral("\uFEFF许\uFEFF");
     QTest::newRow("a whole message") << message("2", "123456", "安装码");
 }
 

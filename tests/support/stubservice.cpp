@@ -163,8 +163,13 @@ QList<StubRequest> StubService::requests() const {
     qsizetype start = 0;
     // Only complete lines: the stub may be half-way through writing the last one.
     for (qsizetype end = all.indexOf('\n'); end >= 0; end = all.indexOf('\n', start)) {
-        const QByteArray line = all.mid(start, end - start);
+        QByteArray line = all.mid(start, end - start);
         start = end + 1;
+        // Qt's JSON reader drops a U+FEFF that starts a string value, as if it were a
+        // byte-order mark; the same character written as an escape it keeps. In the stub's
+        // well-formed UTF-8 these three bytes are always that character, and always inside
+        // a string, so the swap changes nothing else.
+        line.replace("\xEF\xBB\xBF", "\\uFEFF");
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject()) {
