@@ -24,7 +24,7 @@ import signal
 import time
 
 import harness
-from clientsession import XvfbDisplay, wait_for
+from clientsession import XvfbDisplay, alive, tree_of, wait_for
 from harness import (KEY_FORM, case, check, check_equal, started_window, submit,
                      wait_for_captcha, wait_for_page)
 
@@ -39,46 +39,6 @@ CORE_SIGNALS = {signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, si
                 signal.SIGQUIT, signal.SIGTRAP, signal.SIGSYS, signal.SIGXCPU, signal.SIGXFSZ}
 
 NOTICE = "停机维护通知：今晚十点至十二点暂停登记。"
-
-
-# --- the client's process tree --------------------------------------------------------------
-
-def _processes():
-    """Every process there is now: pid -> (state, parent, session, name)."""
-    found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as stat_file:
-                data = stat_file.read().decode("utf-8", "replace")
-        except OSError:
-            continue
-        name = data[data.index("(") + 1:data.rindex(")")]
-        fields = data[data.rindex(")") + 2:].split()
-        found[int(entry)] = (fields[0], int(fields[1]), int(fields[3]), name)
-    return found
-
-
-def tree_of(pid):
-    """The live processes of the client's tree: its session and its descendants."""
-    processes = _processes()
-    members = {p for p, (state, _, session, _) in processes.items()
-               if session == pid and state != "Z"}
-    pending = [pid]
-    while pending:
-        parent = pending.pop()
-        for child, (state, ppid, _, _) in processes.items():
-            if ppid == parent and child not in members and state != "Z":
-                members.add(child)
-                pending.append(child)
-    return {p: processes[p][3] for p in members}
-
-
-def alive(pids):
-    """Those of the pids that still run (a zombie has ended)."""
-    processes = _processes()
-    return {p: processes[p][3] for p in pids if p in processes and processes[p][0] != "Z"}
 
 
 # --- the moments --------------------------------------------------------------------------

@@ -8,7 +8,7 @@ import signal
 
 import clientsession
 import harness
-from clientsession import has_state, renderers
+from clientsession import alive, has_state, renderers, tree_of
 from harness import case, check, check_equal, started_window, submit, wait_for_captcha
 
 SITE = "http://www.example.com/cases"
@@ -68,4 +68,10 @@ def renderer_killed(ctx):
     check_equal(renderers(client.pid), [], "renderers once the view gave way")
     check(client.running(), "the client ended")
     check(watch.longest < 2.0, f"the window took {watch.longest:.1f} s to answer")
+
+    # Closed as the user closes it, the program ends, and nothing of its tree stays.
+    tree = tree_of(client.pid)
+    code, _ = harness.close_window(client, harness.APP_TITLE)
+    check_equal(code, 0, "the exit status")
+    harness.poll("the client's tree to end", lambda: not alive(tree), 5)
     ctx.note(f"slowest answer {watch.longest * 1000:.0f} ms")

@@ -440,19 +440,44 @@ def x_input(display_name, events):
         dpy.close()
 
 
-def _parents():
-    """Each process's parent, for every process /proc lists now."""
+def processes():
+    """Every process there is now: pid -> (state, parent, session, name)."""
     found = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            with open(f"/proc/{entry}/stat", encoding="ascii", errors="replace") as stat:
-                # "pid (comm) state ppid ...": the name may hold spaces and brackets.
-                found[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
+            with open(f"/proc/{entry}/stat", "rb") as stat_file:
+                data = stat_file.read().decode("utf-8", "replace")
+        except OSError:
             continue  # ended meanwhile
+        # "pid (name) state ppid pgrp session ...": the name may hold spaces and brackets.
+        name = data[data.index("(") + 1:data.rindex(")")]
+        fields = data[data.rindex(")") + 2:].split()
+        found[int(entry)] = (fields[0], int(fields[1]), int(fields[3]), name)
     return found
+
+
+def tree_of(pid):
+    """The live processes of a client's tree: its session and its descendants, with their
+    names."""
+    found = processes()
+    members = {p for p, (state, _, session, _) in found.items()
+               if session == pid and state != "Z"}
+    pending = [pid]
+    while pending:
+        parent = pending.pop()
+        for child, (state, ppid, _, _) in found.items():
+            if ppid == parent and child not in members and state != "Z":
+                members.add(child)
+                pending.append(child)
+    return {p: found[p][3] for p in members}
+
+
+def alive(pids):
+    """Those of the pids that still run (a zombie has ended), with their names."""
+    found = processes()
+    return {p: found[p][3] for p in pids if p in found and found[p][0] != "Z"}
 
 
 def _command_line(pid):
@@ -464,32 +489,19 @@ def _command_line(pid):
         return b""
 
 
-def descendants(pid):
-    """Every process below `pid`: its children, their children, ..."""
-    children = {}
-    for child, parent in _parents().items():
-        children.setdefault(parent, []).append(child)
-    found, pending = [], [pid]
-    while pending:
-        for child in children.get(pending.pop(), []):
-            found.append(child)
-            pending.append(child)
-    return found
-
-
 def renderers(pid):
-    """The web engine's renderer processes below `pid`. The engine's zygote helper forks
-    them: they say "--type=renderer" once they have renamed themselves, and hold the
+    """The web engine's renderer processes in the tree of `pid`. The engine's zygote helper
+    forks them: they say "--type=renderer" once they have renamed themselves, and hold the
     zygote's own command line until then."""
-    parents = _parents()
-    found = []
-    for child in descendants(pid):
+    found = processes()
+    renderers_found = []
+    for child in tree_of(pid):
         line = _command_line(child)
+        parent = found.get(child, (None, 0))[1]
         if b"--type=renderer" in line or (
-                b"--type=zygote" in line
-                and b"--type=zygote" in _command_line(parents.get(child, 0))):
-            found.append(child)
-    return found
+                b"--type=zygote" in line and b"--type=zygote" in _command_line(parent)):
+            renderers_found.append(child)
+    return renderers_found
 
 
 def free_port():
