@@ -1,6 +1,7 @@
 #include "loggingproxy.h"
 
-#include <QDeadlineTimer>
+#include "reportedports.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,24 +44,8 @@ LoggingProxy::LoggingProxy() {
         return;
     }
     QString output;
-    const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (m_port == 0 && !deadline.hasExpired()) {
-        if (!m_process.canReadLine()) {
-            if (m_process.state() != QProcess::Running) {
-                break;
-            }
-            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-            continue;
-        }
-        const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        bool ok = false;
-        const uint port = line.startsWith(QLatin1String("port ")) ? line.mid(5).toUInt(&ok) : 0;
-        if (ok && port > 0 && port <= 0xFFFF) {
-            m_port = quint16(port);
-        } else {
-            output += line + QLatin1Char('\n');
-        }
-    }
+    const QList<quint16> ports = readReportedPorts(m_process, 1, kStartTimeoutMs, &output);
+    m_port = ports.value(0, 0);
     if (m_port == 0) {
         m_error = QStringLiteral("the proxy reported no port: %1")
                       .arg((output + QString::fromLocal8Bit(m_process.readAll())).trimmed());

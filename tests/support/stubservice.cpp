@@ -1,6 +1,7 @@
 #include "stubservice.h"
 
-#include <QDeadlineTimer>
+#include "reportedports.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,24 +102,7 @@ StubService::StubService(const QStringList& extraArgs, const QString& contentDir
     m_started = true;
 
     QString output;
-    const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (m_ports.size() < ports && !deadline.hasExpired()) {
-        if (!m_process.canReadLine()) {
-            if (m_process.state() != QProcess::Running) {
-                break;
-            }
-            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-            continue;
-        }
-        const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        bool ok = false;
-        const uint port = line.startsWith(QLatin1String("port ")) ? line.mid(5).toUInt(&ok) : 0;
-        if (ok && port > 0 && port <= 0xFFFF) {
-            m_ports.append(quint16(port));
-        } else {
-            output += line + QLatin1Char('\n');
-        }
-    }
+    m_ports = readReportedPorts(m_process, ports, kStartTimeoutMs, &output);
     if (m_ports.size() < ports) {
         output += QString::fromLocal8Bit(m_process.readAll());
         m_error = QStringLiteral("the stub service reported %1 of %2 ports: %3")
