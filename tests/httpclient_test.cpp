@@ -192,6 +192,23 @@ void HttpClientTest::exchangesCanNestInsideEachOther() {
 
 namespace {
 
+// The service's document came back and the service saw one request; or the exchange was
+// refused, saying why, before any request reached the service (a certificate refused at
+// the handshake: no unchecked attempt followed).
+void verifyServedOrRefused(const HttpResult& result, const StubService& stub, bool served) {
+    if (served) {
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QCOMPARE(result.status, 200L);
+        QVERIFY(result.body.startsWith("[ok]"));
+        QCOMPARE(stub.requests().size(), 1);
+    } else {
+        QCOMPARE(result.error, HttpError::Transfer);
+        QVERIFY(result.body.isEmpty());
+        QVERIFY2(!result.detail.isEmpty(), "a refusal says why");
+        QCOMPARE(stub.requests().size(), 0);
+    }
+}
+
 // Where the exchange is told to find its trusted authorities.
 enum class Trust { Defaults, CaFile, CaDir, EmptyCaFile, MissingCaFile, MissingCaDir };
 
@@ -275,17 +292,7 @@ void HttpClientTest::checksTheServersCertificate() {
 
     const HttpResult result = get(address, 2000);
 
-    if (accepted) {
-        QVERIFY2(result.ok(), qPrintable(result.detail));
-        QCOMPARE(result.status, 200L);
-        QVERIFY(result.body.startsWith("[ok]"));
-        QCOMPARE(stub.requests().size(), 1);
-    } else {
-        QCOMPARE(result.error, HttpError::Transfer);
-        QVERIFY(result.body.isEmpty());
-        QVERIFY2(!result.detail.isEmpty(), "a refusal says why");
-        QCOMPARE(stub.requests().size(), 0);
-    }
+    verifyServedOrRefused(result, stub, accepted);
 }
 
 // The variables are read as each exchange starts, in the same process: set, then taken away.
@@ -503,15 +510,7 @@ void HttpClientTest::httpsThroughAProxyChecksTheServersCertificate() {
 
     QCOMPARE(proxy.lines(),
              QStringList{QStringLiteral("CONNECT %1:%2").arg(host).arg(stub.port())});
-    if (served) {
-        QVERIFY2(result.ok(), qPrintable(result.detail));
-        QCOMPARE(result.status, 200L);
-        QVERIFY(result.body.startsWith("[ok]"));
-        QCOMPARE(stub.requests().size(), 1);
-    } else {
-        QCOMPARE(result.error, HttpError::Transfer);
-        QCOMPARE(stub.requests().size(), 0);
-    }
+    verifyServedOrRefused(result, stub, served);
 }
 
 QTEST_MAIN(HttpClientTest)
