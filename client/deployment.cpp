@@ -1,6 +1,6 @@
 #include "deployment.h"
 
-#include "client/documentcheck.h"
+#include "client/terminalquoting.h"
 #include "deployment_defaults.h"
 #include "platform/ansicodec.h"
 

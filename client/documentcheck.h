@@ -12,7 +12,7 @@
 // of the main window: one line per step in the order a client takes them (the marker,
 // the title, the upgrade decision and its address, the notice, each announcement line,
 // each link button's caption and address, and where and why the start-up would stop).
-// Values are quoted, with line breaks, control and direction characters written as
+// Values are quoted (terminalquoting.h), with line breaks, control and direction characters written as
 // escapes, so that every step stays on one line and a document cannot drive the
 // terminal; other text, Chinese included, stands as it is.
 namespace client {
@@ -35,9 +35,5 @@ DocumentCheck checkDocument(const QString& document, qint64 replyBytes);
 // document, 1 when it would stop or end early, 2 (with one line on standard error) when
 // the file cannot be read.
 int checkDocumentFile(const QString& file, const Deployment& deployment);
-
-// A value as the report shows it: in double quotes, with \ " and the characters that
-// would break the line or move the cursor written as escapes (\n, \r, \t, \uXXXX).
-QString quoted(const QString& value);
 
 }  // namespace client

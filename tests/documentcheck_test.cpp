@@ -2,6 +2,7 @@
 // how it quotes values, and the program's --check-document with its exit statuses.
 
 #include "client/documentcheck.h"
+#include "client/terminalquoting.h"
 #include "platform/ansicodec.h"
 #include "platform/httpclient.h"
 
