@@ -12,9 +12,9 @@
 // of the main window: one line per step in the order a client takes them (the marker,
 // the title, the upgrade decision and its address, the notice, each announcement line,
 // each link button's caption and address, and where and why the start-up would stop).
-// Values are quoted (terminalquoting.h), with line breaks, control and direction characters written as
-// escapes, so that every step stays on one line and a document cannot drive the
-// terminal; other text, Chinese included, stands as it is.
+// Values are quoted (terminalquoting.h), with line breaks, control and direction
+// characters written as escapes, so that every step stays on one line and a document
+// cannot drive the terminal; other text, Chinese included, stands as it is.
 namespace client {
 
 struct DocumentCheck {
