@@ -168,8 +168,8 @@ Deployment Deployment::buildDefaults() {
     d.settings_app_name = QString::fromUtf8(KC_DEFAULT_SETTINGS_APP_NAME);
     d.support_qq_number = QString::fromUtf8(KC_DEFAULT_SUPPORT_QQ_NUMBER);
     d.app_title = QString::fromUtf8(KC_DEFAULT_APP_TITLE);
-    d.code_page = "GBK";
-    d.http_timeout_ms = 15000;
+    d.code_page = KC_DEFAULT_CODE_PAGE;
+    d.http_timeout_ms = KC_DEFAULT_HTTP_TIMEOUT_MS;
     return d;
 }
 

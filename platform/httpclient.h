@@ -50,7 +50,7 @@ struct HttpRequest {
 };
 
 struct HttpLimits {
-    int phaseTimeoutMs = 15000;
+    int phaseTimeoutMs = 0;  // must be set: an exchange is refused without a positive one
     qint64 maxBodyBytes = qint64(16) * 1024 * 1024;
     int maxRedirects = 5;
 };

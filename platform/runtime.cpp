@@ -10,12 +10,20 @@ namespace {
 
 struct Installed {
     RuntimeOptions options;
-    std::unique_ptr<AnsiCodec> codec = std::make_unique<AnsiCodec>(options.codePage);
+    std::unique_ptr<AnsiCodec> codec;  // none until options are installed
 };
 
-Installed& installed() {
-    static Installed state;
-    return state;
+Installed& state() {
+    static Installed installed;
+    return installed;
+}
+
+const Installed& installed() {
+    const Installed& current = state();
+    if (!current.codec) {
+        throw Failure::objectNotSet();
+    }
+    return current;
 }
 
 }  // namespace
@@ -25,9 +33,9 @@ void installRuntime(const RuntimeOptions& options) {
         throw Failure::invalidArgument();
     }
     auto codec = std::make_unique<AnsiCodec>(options.codePage);
-    Installed& state = installed();
-    state.options = options;
-    state.codec = std::move(codec);
+    Installed& current = state();
+    current.options = options;
+    current.codec = std::move(codec);
 }
 
 const RuntimeOptions& runtime() {

@@ -14,6 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/filewrite.h"
+#include "support/testruntime.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 
@@ -342,6 +343,7 @@ class FilesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { platform::installRuntime(testRuntime()); }
     void init();
     void cleanup();
 

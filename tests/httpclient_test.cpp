@@ -77,7 +77,9 @@ void HttpClientTest::sendsOnlyTheHeadersItShould() {
                    QByteArray(2 * 1024 * 1024, 'k');  // large enough for curl's 100-continue
     request.headers.append(
         qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-    const HttpResult result = platform::httpExchange(request, HttpLimits{});
+    HttpLimits limits;
+    limits.phaseTimeoutMs = 15000;
+    const HttpResult result = platform::httpExchange(request, limits);
     QVERIFY2(result.ok(), qPrintable(result.detail));
     QCOMPARE(result.status, 200L);
 

@@ -8,6 +8,7 @@
 #include "platform/ansicodec.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
+#include "support/testruntime.h"
 #include "utility/mycode.h"
 
 #include <QScopeGuard>
@@ -30,6 +31,7 @@ class JiemiTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { platform::installRuntime(testRuntime()); }
     void decodes_data();
     void decodes();
     void failsOnALengthThatIsNoMultipleOfFour_data();

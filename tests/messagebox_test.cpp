@@ -2,6 +2,7 @@
 #include "platform/runtime.h"
 #include "platform/showntext.h"
 #include "support/modalwatcher.h"
+#include "support/testruntime.h"
 
 #include <QDialog>
 #include <QTest>
@@ -21,9 +22,7 @@ private slots:
 };
 
 void MessageBoxTest::initTestCase() {
-    platform::RuntimeOptions options;
-    options.appTitle = QStringLiteral("暮雪心笺");
-    platform::installRuntime(options);
+    platform::installRuntime(testRuntime());
 }
 
 void MessageBoxTest::showsTextAndTitle_data() {

@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
+#include "support/testruntime.h"
 #include "support/tickcounter.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
@@ -32,9 +33,7 @@ private:
 };
 
 void XmlHttpRequestTest::initTestCase() {
-    platform::RuntimeOptions options;
-    options.httpTimeoutMs = 400;  // every phase bound short, so failures come quickly
-    platform::installRuntime(options);
+    platform::installRuntime(testRuntime());
     m_content = std::make_unique<StubContent>();
     m_content->put(QStringLiteral("list.txt"), QStringLiteral("[ok][biaoti]关键词登记[biaoti]"));
     QByteArray withZero("\xD6\xD0\x00\xCE\xC4", 5);  // 中, a zero byte, 文
