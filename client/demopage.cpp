@@ -1,7 +1,6 @@
 #include "demopage.h"
 
-#include "client/globals.h"
-#include "client/startsequence.h"
+#include "client/startup.h"
 #include "windows/demoview.h"
 #include "windows/fmain.h"
 #include "windows/picturebox.h"
@@ -12,9 +11,8 @@
 
 namespace 调用IE打开图片 {
 
-void show_demo_page() {
+void show_demo_page(Fmain& window) {
     try {
-        Fmain& window = 联网_采集_登记_共享模块::main_window();
         DemoView* view = window.Web1();
         const PictureBox* frame = window.Pic_kuang();
         view->resize(static_cast<int>(frame->scaleWidth()), view->height());

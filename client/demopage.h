@@ -1,5 +1,7 @@
 #pragma once
 
+class Fmain;
+
 // moc cannot read identifiers beyond ASCII, so it skips the module name below.
 #ifndef Q_MOC_RUN
 
@@ -10,7 +12,7 @@ namespace 调用IE打开图片 {
 // and shows the view at once, without waiting for the page. A failure in any step ends
 // the procedure silently; a failure before the view is shown leaves Lpic showing. Never
 // throws.
-void show_demo_page();
+void show_demo_page(Fmain& window);
 
 }  // namespace 调用IE打开图片
 

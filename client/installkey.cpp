@@ -1,7 +1,7 @@
-// The install key: read from the per-user settings store, or made once and stored.
+#include "installkey.h"
 
-#include "client/globals.h"
-#include "client/startsequence.h"
+#include "client/deployment.h"
+#include "client/startup.h"
 #include "platform/clock.h"
 #include "platform/settingsstore.h"
 #include "utility/mycode.h"
@@ -11,12 +11,12 @@
 
 namespace 联网_采集_登记_共享模块 {
 
-void load_install_key() {
+void load_install_key(const client::Deployment& deployment) {
     const QString section = QStringLiteral("Startup");
     const QString key = QStringLiteral("key");
     QString working = QStringLiteral("123456789");
     try {
-        platform::SettingsStore store(软件初始化::deployment().settings_app_name);
+        platform::SettingsStore store(deployment.settings_app_name);
         QString stored = store.read(section, key);
         if (stored.size() < 10 && !store.parses()) {
             // The file is the client's alone, but whatever made it unreadable as INI may

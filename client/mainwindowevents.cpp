@@ -1,7 +1,8 @@
 #include "mainwindowevents.h"
 
-#include "client/globals.h"
 #include "client/relink.h"
+#include "client/session.h"
+#include "client/startup.h"
 #include "client/submission.h"
 #include "client/waiting.h"
 #include "platform/closerequests.h"
@@ -40,11 +41,12 @@ void guardedClick(Fmain& window, Button buttonOf, Work work) {
 
 }  // namespace
 
-void connectMainWindow(Fmain& window) {
-    QObject::connect(&window, &Fmain::C_gn_Click, &window, [&window](qint16 index) {
+void connectMainWindow(Session& session) {
+    Fmain& window = session.window();
+    QObject::connect(&window, &Fmain::C_gn_Click, &window, [&window, &session](qint16 index) {
         guardedClick(
             window, [&] { return window.C_gn(index); },
-            [](QPushButton*) { 验证码和提交关键词::captcha_and_submit(2); });
+            [&session](QPushButton*) { 验证码和提交关键词::captcha_and_submit(session, 2); });
     });
     QObject::connect(&window, &Fmain::C_zdy_Click, &window, [&window](qint16 index) {
         guardedClick(
@@ -64,12 +66,12 @@ void connectMainWindow(Fmain& window) {
     }
     // A press of the captcha label asks for a new captcha, as at start-up; not while a
     // request waits (the reply of a submission brings a captcha of its own).
-    QObject::connect(&window, &Fmain::Lyzm_Click, &window, [] {
-        if (!waitingForServer()) {
-            验证码和提交关键词::captcha_and_submit(1);
+    QObject::connect(&window, &Fmain::Lyzm_Click, &window, [&session] {
+        if (!session.activity().waitingForServer()) {
+            验证码和提交关键词::captcha_and_submit(session, 1);
         }
     });
-    connectRelink(window);
+    session.relink().connect();
     // A new window of the demo page opens in the browser, as a link button's address does.
     QObject::connect(window.Web1(), &DemoView::newWindowRequested, &window, [](const QUrl& url) {
         try {
@@ -78,7 +80,8 @@ void connectMainWindow(Fmain& window) {
             // op_url reports its own failures; nothing may cross the event loop.
         }
     });
-    QObject::connect(&window, &Fmain::Timer_load_Timer, &window, [] { 软件初始化::start_up(); });
+    QObject::connect(&window, &Fmain::Timer_load_Timer, &window,
+                     [&session] { 软件初始化::start_up(session); });
     QObject::connect(&window, &Fmain::closing, &window, [] { platform::endProgramNow(); });
     platform::watchBlockedCloseRequests(&window, [] { platform::endProgramNow(); });
 }

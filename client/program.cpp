@@ -3,12 +3,11 @@
 #include "client/commandline.h"
 #include "client/deployment.h"
 #include "client/documentcheck.h"
-#include "client/globals.h"
 #include "client/mainwindowevents.h"
+#include "client/session.h"
 #include "platform/application.h"
 #include "platform/fontwarmup.h"
 #include "platform/interfacelanguage.h"
-#include "platform/runtime.h"
 #include "platform/webengineenv.h"
 #include "windows/fmain.h"
 
@@ -67,15 +66,14 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     platform::useChineseInterface(app);
     // Matches the window to its launcher entry, keyword-client.desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("keyword-client"));
-    platform::installRuntime(load.deployment->runtimeOptions());
-    软件初始化::use_deployment(*load.deployment);
-
-    Fmain window(load.deployment->support_qq_number);
-    connectMainWindow(window);
+    // The run's context: the platform takes the deployment's options from it, once, and
+    // the main window is made; the handlers and the start sequence are handed it.
+    Session session(*load.deployment);
+    connectMainWindow(session);
     if (hooks.windowReady) {
-        hooks.windowReady(window);
+        hooks.windowReady(session.window());
     }
-    window.show();
+    session.window().show();
     return app.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "client/relink.h"
 
+#include "client/session.h"
 #include "client/startsequence.h"
 #include "client/waiting.h"
 #include "platform/networkreturn.h"
@@ -7,67 +8,62 @@
 #include "windows/fmain.h"
 
 #include <QLabel>
-#include <QPointer>
 
 namespace client {
-namespace {
 
-// The network came back while the client was busy.
-bool g_networkReturned = false;
-// The window for which the system is watched (the watch ends with the window).
-QPointer<Fmain> g_watched;
+Relink::Relink(Session& session) : m_session(session) {}
 
-bool linkFailed(const Fmain& window) {
-    return windows::caption(window.Lnews()) == kLinkFailed;
+void Relink::connect() {
+    m_networkReturned = false;
+    Fmain& window = m_session.window();
+    QObject::connect(&window, &Fmain::Lnews_Click, &window, [this] {
+        if (!busy()) {
+            relink();
+        }
+    });
+    m_session.activity().whenIdle([this] { becameIdle(); });
 }
 
-bool busy() {
-    return waitingForServer() || sequenceRunning();
+void Relink::networkCameBack() {
+    m_networkReturned = true;
+    relink();
 }
 
-void relink(const Fmain& window) {
-    if (!linkFailed(window)) {
-        g_networkReturned = false;
+bool Relink::linkFailed() const {
+    return windows::caption(m_session.window().Lnews()) == kLinkFailed;
+}
+
+bool Relink::busy() const {
+    const Activity& activity = m_session.activity();
+    return activity.waitingForServer() || activity.sequenceRunning();
+}
+
+void Relink::relink() {
+    if (!linkFailed()) {
+        m_networkReturned = false;
         return;
     }
     if (busy()) {
         return;
     }
-    g_networkReturned = false;
-    联网_采集_登记_共享模块::run_from_server_link();
+    m_networkReturned = false;
+    联网_采集_登记_共享模块::run_from_server_link(m_session);
 }
 
-void becameIdle() {
-    Fmain* window = Fmain::loaded();
-    if (window == nullptr || !linkFailed(*window)) {
+void Relink::becameIdle() {
+    if (!linkFailed()) {
         return;
     }
     // The system is asked about the network only once a link has failed: the answer is
     // needed only then, and asking costs some milliseconds.
-    if (g_watched != window) {
-        g_watched = window;
-        platform::watchNetworkReturn(window, [window] { networkCameBack(*window); });
+    Fmain* window = &m_session.window();
+    if (m_watched != window) {
+        m_watched = window;
+        platform::watchNetworkReturn(window, [this] { networkCameBack(); });
     }
-    if (g_networkReturned) {
-        relink(*window);
+    if (m_networkReturned) {
+        relink();
     }
-}
-
-}  // namespace
-
-void connectRelink(Fmain& window) {
-    g_networkReturned = false;
-    QObject::connect(&window, &Fmain::Lnews_Click, &window, [&window] {
-        if (!busy()) {
-            relink(window);
-        }
-    });
-    whenIdle(becameIdle);
-}
-
-void networkCameBack(Fmain& window) {
-    g_networkReturned = true;
-    relink(window);
 }
 
 }  // namespace client

@@ -1,8 +1,8 @@
-// The server link and the configuration document it fetches.
+#include "serverlink.h"
 
 #include "client/configdocument.h"
-#include "client/globals.h"
-#include "client/startsequence.h"
+#include "client/session.h"
+#include "client/startup.h"
 #include "client/waiting.h"
 #include "platform/messagebox.h"
 #include "platform/programexit.h"
@@ -16,10 +16,11 @@
 
 namespace 联网_采集_登记_共享模块 {
 
-void load_server_config() {
+void load_server_config(client::Session& session) {
     using 软件初始化::base_url;
-    Fmain& window = main_window();
-    const client::Deployment& deployment = 软件初始化::deployment();
+    Fmain& window = session.window();
+    const client::Deployment& deployment = session.deployment;
+    client::Activity& activity = session.activity();
 
     QString document;
     auto attempt = [&] {
@@ -31,9 +32,9 @@ void load_server_config() {
     bool linked = false;
     {
         // The half-second pauses between attempts belong to the wait.
-        const client::ServerWait wait;
+        const client::ServerWait wait(activity);
         base_url = deployment.server_a_url;
-        client::showLinkStatus(window, QStringLiteral("服务器A"));
+        activity.showLinkStatus(QStringLiteral("服务器A"));
         linked = attempt();
         if (!linked) {
             mycode_instance().yanshi(0.5);
@@ -41,7 +42,7 @@ void load_server_config() {
         }
         if (!linked) {
             base_url = deployment.server_b_url;
-            client::showLinkStatus(window, QStringLiteral("服务器B"));
+            activity.showLinkStatus(QStringLiteral("服务器B"));
             linked = attempt();
         }
         if (!linked) {
@@ -50,11 +51,11 @@ void load_server_config() {
         }
     }
     if (!linked) {
-        client::showLinkStatus(window, client::kLinkFailed);
+        activity.showLinkStatus(client::kLinkFailed);
         return;
     }
     window.C_gn(0)->setEnabled(true);
-    apply_server_config(document);
+    apply_server_config(window, document);
 }
 
 namespace {
@@ -92,8 +93,8 @@ private:
 
 }  // namespace
 
-void apply_server_config(const QString& document) {
-    WindowTarget target(main_window());
+void apply_server_config(Fmain& window, const QString& document) {
+    WindowTarget target(window);
     configdoc::applyDocument(document, target);
 }
 

@@ -1,10 +1,12 @@
 #include "startsequence.h"
 
 #include "client/demopage.h"
-#include "client/globals.h"
+#include "client/installkey.h"
+#include "client/serverlink.h"
+#include "client/session.h"
+#include "client/startup.h"
 #include "client/submission.h"
 #include "client/waiting.h"
-#include "platform/failure.h"
 #include "platform/instanceguard.h"
 #include "platform/messagebox.h"
 #include "platform/programexit.h"
@@ -23,62 +25,48 @@ namespace {
 
 // Paints what has changed in the main window and is waiting for the event loop, and runs
 // nothing else.
-void paintPendingChanges() {
-    if (Fmain* window = Fmain::loaded()) {
-        QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
-    }
+void paintPendingChanges(Fmain& window) {
+    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
 }
-
-}  // namespace
-
-Fmain& main_window() {
-    Fmain* window = Fmain::loaded();
-    if (window == nullptr) {
-        throw Failure::objectNotSet();
-    }
-    return *window;
-}
-
-namespace {
 
 // The stages from the server link on. Throws what a stage raises.
-void linkAndFollow() {
-    load_server_config();
-    register_install_key();
-    验证码和提交关键词::captcha_and_submit(1);
+void linkAndFollow(client::Session& session) {
+    load_server_config(session);
+    register_install_key(session);
+    验证码和提交关键词::captcha_and_submit(session, 1);
     // Starting the demo page holds the thread for some tens of milliseconds (the
     // engine builds the page and the view its drawing surface); the captcha is shown
     // first, so that the form is ready to use while that happens.
-    paintPendingChanges();
-    调用IE打开图片::show_demo_page();
+    paintPendingChanges(session.window());
+    调用IE打开图片::show_demo_page(session.window());
 }
 
 }  // namespace
 
-void run_start_sequence() {
-    const client::SequenceRun run;
+void run_start_sequence(client::Session& session) {
+    const client::SequenceRun run(session.activity());
     try {
-        check_single_instance();
-        load_install_key();
-        linkAndFollow();
+        check_single_instance(session.deployment);
+        load_install_key(session.deployment);
+        linkAndFollow(session);
     } catch (const std::exception&) {
         // The sequence ends here, silently; the program stays up, idle.
     }
 }
 
-void run_from_server_link() {
-    const client::SequenceRun run;
+void run_from_server_link(client::Session& session) {
+    const client::SequenceRun run(session.activity());
     try {
-        linkAndFollow();
+        linkAndFollow(session);
     } catch (const std::exception&) {
         // As for the first run: it ends here, silently.
     }
 }
 
-void check_single_instance() {
+void check_single_instance(const client::Deployment& deployment) {
     bool anotherRuns = false;
     try {
-        anotherRuns = platform::anotherCopyRuns(软件初始化::deployment().settings_app_name);
+        anotherRuns = platform::anotherCopyRuns(deployment.settings_app_name);
     } catch (const std::exception&) {
         return;  // the guard is skipped when it cannot ask
     }
@@ -89,8 +77,8 @@ void check_single_instance() {
     }
 }
 
-void register_install_key() {
-    const client::ServerWait wait;
+void register_install_key(client::Session& session) {
+    const client::ServerWait wait(session.activity());
     mycode_instance().XMLHttpRequest(QStringLiteral("POST"),
                                      软件初始化::base_url + QStringLiteral("ip.asp"),
                                      软件初始化::install_key);

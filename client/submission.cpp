@@ -1,7 +1,7 @@
 #include "submission.h"
 
-#include "client/globals.h"
-#include "client/startsequence.h"
+#include "client/session.h"
+#include "client/startup.h"
 #include "client/waiting.h"
 #include "platform/failure.h"
 #include "platform/messagebox.h"
@@ -23,8 +23,8 @@ namespace {
 const QString kSeparator = QStringLiteral("[*]");
 const QString kNoAnswer = QStringLiteral("服务器没有响应，请检查网络后再试");
 
-QString send(const QString& message) {
-    const client::ServerWait wait;
+QString send(client::Activity& activity, const QString& message) {
+    const client::ServerWait wait(activity);
     return mycode_instance().XMLHttpRequest(
         QStringLiteral("POST"), 软件初始化::base_url + QStringLiteral("tijiao.asp"), message);
 }
@@ -33,16 +33,18 @@ void report(const QString& result, const QString& description) {
     platform::showMessageBox(result + QLatin1Char(':') + description);
 }
 
-void fetchCaptcha(Fmain& window) {
+void fetchCaptcha(client::Session& session) {
+    Fmain& window = session.window();
     windows::setCaption(window.Lyzm(), QStringLiteral("正在更新.."));
-    const QString reply = send(captchaRequest(软件初始化::install_key));
+    const QString reply = send(session.activity(), captchaRequest(软件初始化::install_key));
     if (reply.contains(QLatin1String("login_ok"))) {
         windows::setCaption(window.Lyzm(), captchaOf(reply) + QStringLiteral("  "));
     }
 }
 
 // Returns the result text to report, or a null text when nothing is to be reported.
-QString submitForm(Fmain& window, QString& result) {
+QString submitForm(client::Session& session, QString& result) {
+    Fmain& window = session.window();
     std::array<QString, 4> texts;
     for (qint16 i = 0; i < 4; ++i) {
         texts[i] = window.Tip(i)->text();
@@ -52,7 +54,7 @@ QString submitForm(Fmain& window, QString& result) {
     if (!form.refusal.isNull()) {
         return result = form.refusal;
     }
-    const QString reply = send(form.message);
+    const QString reply = send(session.activity(), form.message);
     switch (replyVerdict(reply)) {
         case Verdict::CaptchaRefused:
             return result = QStringLiteral("验证码错误");
@@ -126,17 +128,16 @@ QString captchaOf(const QString& reply) {
     return parts.at(2);
 }
 
-void captcha_and_submit(qint32 mode) {
+void captcha_and_submit(client::Session& session, qint32 mode) {
     if (mode != 1 && mode != 2) {
         return;
     }
     QString result = QStringLiteral("未知错误");
     try {
-        Fmain& window = 联网_采集_登记_共享模块::main_window();
         if (mode == 1) {
-            fetchCaptcha(window);
+            fetchCaptcha(session);
         } else if (mode == 2) {
-            const QString outcome = submitForm(window, result);
+            const QString outcome = submitForm(session, result);
             if (!outcome.isNull()) {
                 report(outcome, QString());
             }

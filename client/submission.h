@@ -5,6 +5,10 @@
 
 #include <array>
 
+namespace client {
+class Session;
+}
+
 // moc cannot read identifiers beyond ASCII, so it skips the module names below.
 #ifndef Q_MOC_RUN
 
@@ -15,7 +19,7 @@ namespace 验证码和提交关键词 {
 // checks the four boxes and the captcha, submits the keyword and reports the outcome in a
 // message box; any other mode does nothing. Never throws: a failure is reported in the
 // message box, in both modes.
-void captcha_and_submit(qint32 mode);
+void captcha_and_submit(client::Session& session, qint32 mode);
 
 // The texts captcha_and_submit sends to "tijiao.asp" and reads from it, with no window and
 // no network. A message is eight fields joined by "[*]", the first and the last empty.

@@ -11,38 +11,8 @@
 namespace client {
 namespace {
 
-int g_waits = 0;
-int g_runs = 0;
-std::function<void()> g_idleCallback;
-
 const QString kWaitingDescription = QStringLiteral("正在等待服务器响应");
 const QString kRelinkHint = QStringLiteral("点击重新联网");
-
-// The status label's description: the wait first, then what a press would do.
-void describeStatus() {
-    Fmain* window = Fmain::loaded();
-    if (window == nullptr) {
-        return;
-    }
-    QLabel* status = window->Lnews();
-    const bool pressable = windows::LabelPress::of(status)->isPressable();
-    status->setAccessibleDescription(g_waits > 0 ? kWaitingDescription
-                                     : pressable ? kRelinkHint
-                                                 : QString());
-}
-
-void reportIdleLater() {
-    if (g_waits > 0 || g_runs > 0 || !g_idleCallback) {
-        return;
-    }
-    // From the event loop, after the work that ended the wait has returned; by then
-    // another wait may have begun, which reports again when it ends.
-    QTimer::singleShot(0, [] {
-        if (g_waits == 0 && g_runs == 0 && g_idleCallback) {
-            g_idleCallback();
-        }
-    });
-}
 
 // The cursor belongs to a graphical application; a console one has none to change.
 bool hasCursor() {
@@ -51,8 +21,21 @@ bool hasCursor() {
 
 }  // namespace
 
-ServerWait::ServerWait() {
-    if (g_waits++ == 0) {
+Activity::Activity(Fmain& window) : m_window(window) {}
+
+void Activity::whenIdle(std::function<void()> callback) {
+    m_idleCallback = std::move(callback);
+}
+
+void Activity::showLinkStatus(const QString& text) {
+    windows::setCaption(m_window.Lnews(), text);
+    const bool failed = text == kLinkFailed;
+    windows::LabelPress::of(m_window.Lnews())->setPressable(failed, kRelinkHint);
+    describeStatus();
+}
+
+void Activity::beginWait() {
+    if (m_waits++ == 0) {
         if (hasCursor()) {
             QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         }
@@ -60,8 +43,8 @@ ServerWait::ServerWait() {
     }
 }
 
-ServerWait::~ServerWait() {
-    if (--g_waits == 0) {
+void Activity::endWait() {
+    if (--m_waits == 0) {
         if (hasCursor()) {
             QGuiApplication::restoreOverrideCursor();
         }
@@ -70,32 +53,51 @@ ServerWait::~ServerWait() {
     }
 }
 
-SequenceRun::SequenceRun() {
-    ++g_runs;
+void Activity::beginRun() {
+    ++m_runs;
 }
 
-SequenceRun::~SequenceRun() {
-    --g_runs;
+void Activity::endRun() {
+    --m_runs;
     reportIdleLater();
 }
 
-bool waitingForServer() {
-    return g_waits > 0;
+void Activity::describeStatus() {
+    QLabel* status = m_window.Lnews();
+    const bool pressable = windows::LabelPress::of(status)->isPressable();
+    status->setAccessibleDescription(m_waits > 0 ? kWaitingDescription
+                                     : pressable ? kRelinkHint
+                                                 : QString());
 }
 
-bool sequenceRunning() {
-    return g_runs > 0;
+void Activity::reportIdleLater() {
+    if (m_waits > 0 || m_runs > 0 || !m_idleCallback) {
+        return;
+    }
+    // From the event loop, after the work that ended the wait has returned; by then
+    // another wait may have begun, which reports again when it ends. The window's
+    // lifetime bounds the call: the session ends it first.
+    QTimer::singleShot(0, &m_window, [this] {
+        if (m_waits == 0 && m_runs == 0 && m_idleCallback) {
+            m_idleCallback();
+        }
+    });
 }
 
-void whenIdle(std::function<void()> callback) {
-    g_idleCallback = std::move(callback);
+ServerWait::ServerWait(Activity& activity) : m_activity(activity) {
+    m_activity.beginWait();
 }
 
-void showLinkStatus(Fmain& window, const QString& text) {
-    windows::setCaption(window.Lnews(), text);
-    const bool failed = text == kLinkFailed;
-    windows::LabelPress::of(window.Lnews())->setPressable(failed, kRelinkHint);
-    describeStatus();
+ServerWait::~ServerWait() {
+    m_activity.endWait();
+}
+
+SequenceRun::SequenceRun(Activity& activity) : m_activity(activity) {
+    m_activity.beginRun();
+}
+
+SequenceRun::~SequenceRun() {
+    m_activity.endRun();
 }
 
 }  // namespace client

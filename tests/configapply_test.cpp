@@ -1,6 +1,6 @@
 #include "client/deployment.h"
-#include "client/globals.h"
-#include "client/startsequence.h"
+#include "client/serverlink.h"
+#include "client/startup.h"
 #include "platform/failure.h"
 #include "support/clientfixture.h"
 #include "support/stubcontent.h"
@@ -71,7 +71,7 @@ Applied apply(ClientFixture& client, const QString& document) {
     Applied applied;
     applied.ended = !client.runUntilEnded([&] {
         try {
-            apply_server_config(document);
+            apply_server_config(client.window(), document);
         } catch (const Failure& failure) {
             applied.failure = failure.number();
         }

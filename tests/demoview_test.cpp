@@ -1,6 +1,6 @@
 #include "windows/demoview.h"
 #include "client/demopage.h"
-#include "client/globals.h"
+#include "client/startup.h"
 #include "support/clientfixture.h"
 #include "support/pagescript.h"
 #include "support/processtree.h"
@@ -102,7 +102,7 @@ void DemoViewTest::everyCompletedDocumentLosesItsScrollBars() {
     DemoView* view = client.window().Web1();
     QSignalSpy completed(view, &DemoView::DocumentComplete);
 
-    调用IE打开图片::show_demo_page();
+    调用IE打开图片::show_demo_page(client.window());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
     QVERIFY(evaluateInPage(*view, QStringLiteral("document.getElementById('next').click(); true")));
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 2, 20000);
@@ -332,7 +332,7 @@ void DemoViewTest::aPageWithABadCertificateIsNotShown() {
     QSignalSpy finished(view, &DemoView::loadFinished);
     QSignalSpy completed(view, &DemoView::DocumentComplete);
 
-    调用IE打开图片::show_demo_page();
+    调用IE打开图片::show_demo_page(client.window());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
 
     const QUrl page(server.baseUrl() + QStringLiteral("pic_show.html"));
@@ -371,7 +371,7 @@ void DemoViewTest::aRendererThatEndsIsReplacedOnceThenThePageGivesWay() {
         }
     };
 
-    调用IE打开图片::show_demo_page();
+    调用IE打开图片::show_demo_page(client.window());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
     QCOMPARE(renderers().size(), 1);
     kill(renderers());
@@ -397,7 +397,7 @@ void DemoViewTest::aRendererThatEndsIsReplacedOnceThenThePageGivesWay() {
     QCOMPARE(pagesAsked(), 2);
 
     // The next page the client shows brings the view back.
-    调用IE打开图片::show_demo_page();
+    调用IE打开图片::show_demo_page(client.window());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 3, 20000);
     QVERIFY(view->isVisible());
 }

@@ -1,5 +1,6 @@
-#include "client/globals.h"
+#include "client/installkey.h"
 #include "client/startsequence.h"
+#include "client/startup.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/settingsstore.h"
@@ -83,10 +84,10 @@ struct KeyRun {
     QString after;
 };
 
-KeyRun loadKey() {
+KeyRun loadKey(ClientFixture& client) {
     KeyRun run;
     run.before = platform::localDateTimeText();
-    load_install_key();
+    load_install_key(client.session().deployment);
     run.key = 软件初始化::install_key;
     run.after = platform::localDateTimeText();
     return run;
@@ -212,7 +213,7 @@ void checkKeyReadFromUnchangedStore(ClientFixture& client, const QByteArray& con
     QVERIFY(writeBytes(client.settingsFile(), content));
     const QStringList entriesBefore = entriesOf(client.configFolder());
 
-    load_install_key();
+    load_install_key(client.session().deployment);
 
     QCOMPARE(软件初始化::install_key, key);
     QCOMPARE(bytesOf(client.settingsFile()), content);
@@ -235,11 +236,11 @@ void InstallKeyTest::firstRunStoresANewKey() {
     ClientFixture client;
     QVERIFY(!QFileInfo::exists(client.settingsFile()));
 
-    const KeyRun run = loadKey();
+    const KeyRun run = loadKey(client);
 
     QVERIFY2(isNewKey(run), describe(run).constData());
     QCOMPARE(client.settingsFile(), client.configFolder() + QStringLiteral("/") +
-                                        client.deployment().settings_app_name +
+                                        client.session().deployment.settings_app_name +
                                         QStringLiteral(".ini"));
     QCOMPARE(valueInFile(client.settingsFile()), QVariant(run.key));
     const QByteArray text = bytesOf(client.settingsFile());
@@ -275,7 +276,7 @@ void InstallKeyTest::storedValue() {
     QVERIFY(store(client.settingsFile(), kKeyPath, stored));
     const QByteArray bytesBefore = bytesOf(client.settingsFile());
 
-    const KeyRun run = loadKey();
+    const KeyRun run = loadKey(client);
 
     if (kept) {
         QCOMPARE(run.key, stored);
@@ -293,7 +294,7 @@ void InstallKeyTest::aKeyElsewhereInTheStoreDoesNotCount() {
     QVERIFY(store(file, QStringLiteral("Startup/Key"), QStringLiteral("capital-letter-key")));
     QVERIFY(store(file, QStringLiteral("Startup/keys"), QStringLiteral("longer-name-key")));
 
-    const KeyRun run = loadKey();
+    const KeyRun run = loadKey(client);
 
     QVERIFY2(isNewKey(run), describe(run).constData());
     const QSettings settings(file, QSettings::IniFormat);
@@ -313,7 +314,7 @@ void InstallKeyTest::aSecondRunUsesTheSameKey() {
     QByteArray bytesAfterFirst;
     {
         ClientFixture client(options);
-        const KeyRun run = loadKey();
+        const KeyRun run = loadKey(client);
         QVERIFY2(isNewKey(run), describe(run).constData());
         first = run.key;
         bytesAfterFirst = bytesOf(client.settingsFile());
@@ -321,7 +322,7 @@ void InstallKeyTest::aSecondRunUsesTheSameKey() {
     {
         ClientFixture client(options);
         QCOMPARE(软件初始化::install_key, QString());
-        load_install_key();
+        load_install_key(client.session().deployment);
         QCOMPARE(软件初始化::install_key, first);
         QCOMPARE(bytesOf(client.settingsFile()), bytesAfterFirst);
     }
@@ -337,7 +338,7 @@ void InstallKeyTest::aRemovedKeyIsMadeAgain() {
     {
         ClientFixture client(options);
         QVERIFY(store(client.settingsFile(), kKeyPath, oldKey));
-        load_install_key();
+        load_install_key(client.session().deployment);
         QCOMPARE(软件初始化::install_key, oldKey);
         QSettings settings(client.settingsFile(), QSettings::IniFormat);
         settings.remove(kKeyPath);
@@ -346,7 +347,7 @@ void InstallKeyTest::aRemovedKeyIsMadeAgain() {
     }
     {
         ClientFixture client(options);
-        const KeyRun run = loadKey();
+        const KeyRun run = loadKey(client);
         QVERIFY2(isNewKey(run), describe(run).constData());
         QCOMPARE(valueInFile(client.settingsFile()), QVariant(run.key));
     }
@@ -378,7 +379,7 @@ void InstallKeyTest::unreadableStore() {
         QVERIFY(mode.valid());
         const PermissionsBind permissionsBind;
 
-        load_install_key();
+        load_install_key(client.session().deployment);
     }
 
     QCOMPARE(软件初始化::install_key, QStringLiteral("123456789"));
@@ -403,7 +404,7 @@ void InstallKeyTest::unwritableFolderGivesAKeyForEachRun() {
 
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
         ClientFixture client(options);
-        const KeyRun run = loadKey();
+        const KeyRun run = loadKey(client);
         QVERIFY2(isNewKey(run), describe(run).constData());
         QVERIFY(!QFileInfo::exists(client.settingsFile()));
         QVERIFY(client.boxes().shown().isEmpty());
@@ -443,7 +444,7 @@ void InstallKeyTest::aFileThatDoesNotParseIsKeptBeside() {
     QVERIFY(writeBytes(file, content));
 
     const QDateTime before = QDateTime::currentDateTime();
-    const KeyRun run = loadKey();
+    const KeyRun run = loadKey(client);
     const QDateTime after = QDateTime::currentDateTime();
 
     // A new key, stored as for a first run...
@@ -464,7 +465,7 @@ void InstallKeyTest::aFileThatDoesNotParseIsKeptBeside() {
     QVERIFY(client.boxes().shown().isEmpty());
 
     // The store is mended: the next run uses that key and keeps nothing more.
-    load_install_key();
+    load_install_key(client.session().deployment);
     QCOMPARE(软件初始化::install_key, run.key);
     QCOMPARE(entriesOf(client.configFolder()), entries);
 }
@@ -494,7 +495,7 @@ void InstallKeyTest::keptFilesNeverReplaceWhatIsThere() {
     QVERIFY(writeBytes(file, content));
     const QStringList entriesBefore = entriesOf(client.configFolder());
 
-    const KeyRun run = loadKey();
+    const KeyRun run = loadKey(client);
 
     QVERIFY2(isNewKey(run), describe(run).constData());
     for (const QString& name : taken) {
@@ -529,7 +530,7 @@ void InstallKeyTest::aFileThatCannotBeMovedAsideGivesTheUnreadableKey() {
         const PermissionsBind permissionsBind;
 
         for (int runNumber = 1; runNumber <= 2; ++runNumber) {
-            load_install_key();
+            load_install_key(client.session().deployment);
             QCOMPARE(软件初始化::install_key, QStringLiteral("123456789"));
         }
     }
@@ -641,7 +642,7 @@ void InstallKeyTest::storeKeepsWhatIsWritten() {
     QFETCH(QString, value);
 
     ClientFixture client;
-    const QString name = client.deployment().settings_app_name;
+    const QString name = client.session().deployment.settings_app_name;
     platform::SettingsStore writer(name);
     QCOMPARE(writer.filePath(), client.settingsFile());
     QCOMPARE(platform::SettingsStore(name).read(QStringLiteral("Startup"), QStringLiteral("key")),
@@ -674,7 +675,7 @@ void InstallKeyTest::storeRefusesToReadAnUnreadableStore() {
     const ModeFor mode(file, directory ? 0755 : 0);
     QVERIFY(mode.valid());
     const PermissionsBind permissionsBind;
-    const platform::SettingsStore store(client.deployment().settings_app_name);
+    const platform::SettingsStore store(client.session().deployment.settings_app_name);
     QCOMPARE(failureOf([&] { store.read(QStringLiteral("Startup"), QStringLiteral("key")); }),
              std::optional<qint32>(75));
     QCOMPARE(failureOf([&] { store.parses(); }), std::optional<qint32>(75));
@@ -710,7 +711,7 @@ void InstallKeyTest::storeJudgesAFileAsQtsReaderDoes() {
 
     ClientFixture client;
     QVERIFY(writeBytes(client.settingsFile(), content));
-    const platform::SettingsStore store(client.deployment().settings_app_name);
+    const platform::SettingsStore store(client.session().deployment.settings_app_name);
 
     QCOMPARE(store.parses(), parses);
     // Qt's reader, asked for every key of a file it has not seen before, agrees.
@@ -725,7 +726,7 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
     {
         ClientFixture client;
         QVERIFY(QDir().mkpath(client.settingsFile()));
-        platform::SettingsStore store(client.deployment().settings_app_name);
+        platform::SettingsStore store(client.session().deployment.settings_app_name);
         QCOMPARE(failureOf([&] { store.write(section, key, QStringLiteral("x")); }),
                  std::optional<qint32>(75));
     }
@@ -737,7 +738,7 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
         ClientFixture::Options options;
         options.configFolder = notAFolder + QStringLiteral("/config");
         ClientFixture client(options);
-        platform::SettingsStore store(client.deployment().settings_app_name);
+        platform::SettingsStore store(client.session().deployment.settings_app_name);
         // Nothing there to read is no failure; storing is.
         QCOMPARE(store.read(section, key), QString());
         QCOMPARE(failureOf([&] { store.write(section, key, QStringLiteral("x")); }),
@@ -748,7 +749,7 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
         ClientFixture client;
         const QByteArray json("{\"Startup\": {\"key\": \"x\"}}\n");
         QVERIFY(writeBytes(client.settingsFile(), json));
-        platform::SettingsStore store(client.deployment().settings_app_name);
+        platform::SettingsStore store(client.session().deployment.settings_app_name);
         QCOMPARE(failureOf([&] { store.write(section, key, QStringLiteral("x")); }),
                  std::optional<qint32>(75));
         QCOMPARE(bytesOf(client.settingsFile()), json);
@@ -773,7 +774,7 @@ void InstallKeyTest::registrationPostsTheKey() {
     软件初始化::base_url = stub.baseUrl();
     软件初始化::install_key = key;
 
-    register_install_key();
+    register_install_key(client.session());
 
     QTRY_COMPARE(stub.requests().size(), 1);
     const StubRequest request = stub.requests().first();
@@ -812,7 +813,7 @@ void InstallKeyTest::registrationIgnoresTheReply() {
     软件初始化::base_url = stub ? stub->baseUrl() : QStringLiteral("http://127.0.0.1:9/m/gjc3/");
     软件初始化::install_key = QStringLiteral("2017-08-26 10:00:00*12345");
 
-    QCOMPARE(failureOf([] { register_install_key(); }), std::nullopt);
+    QCOMPARE(failureOf([&client] { register_install_key(client.session()); }), std::nullopt);
 
     QVERIFY(client.boxes().shown().isEmpty());
     QVERIFY(!client.ended());

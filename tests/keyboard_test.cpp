@@ -1,4 +1,4 @@
-#include "client/globals.h"
+#include "client/startup.h"
 #include "support/clientfixture.h"
 #include "support/pagescript.h"
 #include "support/stubcontent.h"

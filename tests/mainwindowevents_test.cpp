@@ -141,7 +141,7 @@ void MainWindowEventsTest::submitClickRunsASubmissionWithTheButtonGuarded() {
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
-    验证码和提交关键词::captcha_and_submit(1);
+    验证码和提交关键词::captcha_and_submit(fixture.session(), 1);
     const QString captcha = windows::caption(window.Lyzm()).trimmed();
     QCOMPARE(captcha.size(), 6);
     QPushButton* submit = window.C_gn(0);
@@ -217,7 +217,7 @@ void MainWindowEventsTest::keysAfterASubmissionDoNotSubmitAgain() {
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
-    验证码和提交关键词::captcha_and_submit(1);
+    验证码和提交关键词::captcha_and_submit(fixture.session(), 1);
     fill(window, {kKeyword, kQq, kMail, windows::caption(window.Lyzm()).trimmed()});
     window.C_gn(0)->setEnabled(true);
 
@@ -401,7 +401,7 @@ void MainWindowEventsTest::captchaLabelPressDoesNothingWhileARequestWaits() {
     Qt::CursorShape cursor = Qt::ArrowCursor;
     QString statusDescription;
     QTimer::singleShot(0, &window, [&] {
-        waiting = client::waitingForServer();
+        waiting = fixture.session().activity().waitingForServer();
         cursor = QGuiApplication::overrideCursor() != nullptr
                      ? QGuiApplication::overrideCursor()->shape()
                      : Qt::ArrowCursor;

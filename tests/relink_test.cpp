@@ -206,7 +206,8 @@ void RelinkTest::aPressWhileARequestWaitsDoesNothing() {
     whenReady(
         &window, [&] { return countOf(stub, QStringLiteral("ip.asp")) == waitingRegistration; },
         [&] {
-            pressedWhileWaiting = client::waitingForServer() && status(window) == kFailed;
+            pressedWhileWaiting =
+                client.session().activity().waitingForServer() && status(window) == kFailed;
             const QCursor* cursor = QGuiApplication::overrideCursor();
             cursorWhileWaiting = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
             descriptionWhileWaiting = window.Lnews()->accessibleDescription();
@@ -221,7 +222,8 @@ void RelinkTest::aPressWhileARequestWaitsDoesNothing() {
 
     QCOMPARE(cursorWhileWaiting, Qt::BusyCursor);
     QCOMPARE(descriptionWhileWaiting, kWaiting);
-    QTRY_VERIFY(!client::waitingForServer() && !client::sequenceRunning());
+    QTRY_VERIFY(!client.session().activity().waitingForServer() &&
+                !client.session().activity().sequenceRunning());
     QTest::qWait(50);
     // Nothing linked again: the link's two attempts per run, and no more.
     QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 2 * (1 + pressesBefore));
@@ -247,21 +249,21 @@ void RelinkTest::theNetworkComingBackLinksAgainOnce() {
         whenReady(
             &window, [&] { return countOf(stub, QStringLiteral("ip.asp")) == 1; },
             [&] {
-                client::networkCameBack(window);
+                client.session().relink().networkCameBack();
                 QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 2);
             });
     }
     QVERIFY(client.runStartUp());
     if (!duringTheStartUp) {
         QCOMPARE(status(window), kFailed);
-        client::networkCameBack(window);
+        client.session().relink().networkCameBack();
     }
 
     QTRY_COMPARE(status(window), QStringLiteral("服务器B"));
     QTRY_VERIFY(window.C_gn(0)->isEnabled());
     QTRY_COMPARE(windows::caption(window.Lyzm()).trimmed().size(), 6);
     // A report while the link stands links nothing.
-    client::networkCameBack(window);
+    client.session().relink().networkCameBack();
     QTest::qWait(50);
     QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 3);
 }

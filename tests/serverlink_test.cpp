@@ -1,5 +1,5 @@
-#include "client/globals.h"
-#include "client/startsequence.h"
+#include "client/serverlink.h"
+#include "client/startup.h"
 #include "support/clientfixture.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
@@ -105,7 +105,7 @@ void ServerLinkTest::picksTheFirstServerThatAnswers() {
     QVERIFY(serverA.isRunning() && serverB.isRunning());
     ClientFixture client(ClientFixture::against(serverA, serverB));
 
-    联网_采集_登记_共享模块::load_server_config();
+    联网_采集_登记_共享模块::load_server_config(client.session());
 
     QCOMPARE(windows::caption(client.window().Lnews()), status);
     QCOMPARE(client.window().C_gn(0)->isEnabled(), linked);
@@ -132,7 +132,7 @@ void ServerLinkTest::pausesHalfASecondBeforeEachRetry() {
     QVERIFY(serverA.isRunning() && serverB.isRunning());
     ClientFixture client(ClientFixture::against(serverA, serverB));
 
-    联网_采集_登记_共享模块::load_server_config();
+    联网_采集_登记_共享模块::load_server_config(client.session());
 
     const QList<StubRequest> a = serverA.requests();
     const QList<StubRequest> b = serverB.requests();
@@ -155,7 +155,7 @@ void ServerLinkTest::aDocumentOfTheMarkerAloneChangesNothingElse() {
     options.serverA = serverA.baseUrl();
     ClientFixture client(options);
 
-    联网_采集_登记_共享模块::load_server_config();
+    联网_采集_登记_共享模块::load_server_config(client.session());
 
     Fmain& window = client.window();
     QVERIFY(window.C_gn(0)->isEnabled());
@@ -227,7 +227,7 @@ void ServerLinkTest::anHttpsServerMustShowAGoodCertificate() {
     QVERIFY(serverA.baseUrl().startsWith(QLatin1String("https://")));
     ClientFixture client(ClientFixture::against(serverA, serverB));
 
-    联网_采集_登记_共享模块::load_server_config();
+    联网_采集_登记_共享模块::load_server_config(client.session());
 
     QCOMPARE(windows::caption(client.window().Lnews()),
              onA ? QStringLiteral("服务器A") : QStringLiteral("服务器B"));

@@ -1,4 +1,4 @@
-#include "client/globals.h"
+#include "client/startup.h"
 #include "support/clientfixture.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"

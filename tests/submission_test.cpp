@@ -175,7 +175,7 @@ void SubmissionTest::fetchesACaptchaAsAFormPost() {
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
 
-    captcha_and_submit(1);
+    captcha_and_submit(fixture.session(), 1);
 
     QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{6}  $"))
                  .match(captchaLabel(fixture.window()))
@@ -230,7 +230,7 @@ void SubmissionTest::captchaReplies() {
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
 
-    captcha_and_submit(1);
+    captcha_and_submit(fixture.session(), 1);
 
     QCOMPARE(captchaLabel(fixture.window()), label);
     QCOMPARE(boxes(fixture), shown);
@@ -259,7 +259,7 @@ void SubmissionTest::failedCaptchaRequestLeavesTheLabelUpdating() {
     ClientFixture fixture;
     fixture.useServer(url, kInstallKey);
 
-    captcha_and_submit(1);
+    captcha_and_submit(fixture.session(), 1);
 
     QCOMPARE(captchaLabel(fixture.window()), kUpdating);
     QCOMPARE(boxes(fixture), QStringList());
@@ -275,7 +275,7 @@ void SubmissionTest::acceptedSubmissionClearsTheFormBeforeReporting() {
     fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
 
-    captcha_and_submit(1);
+    captcha_and_submit(fixture.session(), 1);
     const QString first = captchaLabel(window).trimmed();
     QCOMPARE(first.size(), 6);
     fill(window, {kKeyword, kQq, kMail, first});
@@ -286,7 +286,7 @@ void SubmissionTest::acceptedSubmissionClearsTheFormBeforeReporting() {
         formWhileShown = boxTexts(window);
         labelWhileShown = captchaLabel(window);
     });
-    captcha_and_submit(2);
+    captcha_and_submit(fixture.session(), 2);
 
     QCOMPARE(boxes(fixture), QStringList{box(kDone)});
     QCOMPARE(formWhileShown, QStringList(4, QString()));
@@ -301,7 +301,7 @@ void SubmissionTest::acceptedSubmissionClearsTheFormBeforeReporting() {
     // takes it for the next submission.
     const QString second = labelWhileShown.trimmed();
     fill(window, {kKeyword, kQq, kMail, second});
-    captcha_and_submit(2);
+    captcha_and_submit(fixture.session(), 2);
     QCOMPARE(boxes(fixture), (QStringList{box(kDone), box(kDone)}));
     QCOMPARE(decodedSubmissions(settledRequests(stub)).value(2),
              submission(second, kKeyword, kQq, kMail));
@@ -352,14 +352,14 @@ void SubmissionTest::sendsTheCleanedValues() {
     fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
 
-    captcha_and_submit(1);
+    captcha_and_submit(fixture.session(), 1);
     const QString captcha = captchaLabel(window).trimmed();
     QCOMPARE(captcha.size(), 6);
     typed[3] = typed[3].arg(captcha);
     fill(window, typed);
     QCOMPARE(boxTexts(window), typed);  // the boxes hold the texts exactly as given
 
-    captcha_and_submit(2);
+    captcha_and_submit(fixture.session(), 2);
 
     QCOMPARE(decodedSubmissions(settledRequests(stub)),
              (QStringList{captchaRequest(), submission(captcha, sent[0], sent[1], sent[2])}));
@@ -436,7 +436,7 @@ void SubmissionTest::refusedBeforeSending() {
     windows::setCaption(window.Lyzm(), label);
     fill(window, typed);
 
-    captcha_and_submit(2);
+    captcha_and_submit(fixture.session(), 2);
 
     QCOMPARE(boxes(fixture), QStringList{box(shown)});
     QCOMPARE(settledRequests(stub).size(), 0);
@@ -481,7 +481,7 @@ void SubmissionTest::comparesWithTheLabelAsItReads() {
     fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
     if (fetchFails) {
-        captcha_and_submit(1);
+        captcha_and_submit(fixture.session(), 1);
         QCOMPARE(captchaLabel(window), kUpdating);
     }
     if (!label.isNull()) {
@@ -490,7 +490,7 @@ void SubmissionTest::comparesWithTheLabelAsItReads() {
     const QString before = captchaLabel(window);
     fill(window, {kKeyword, kQq, kMail, typed});
 
-    captcha_and_submit(2);
+    captcha_and_submit(fixture.session(), 2);
 
     QCOMPARE(boxes(fixture), QStringList{box(kWrongCaptcha)});
     QStringList expected;
@@ -572,7 +572,7 @@ void SubmissionTest::serverVerdicts() {
     const QStringList typed{kKeyword, kQq, kMail, QStringLiteral("123456")};
     fill(window, typed);
 
-    captcha_and_submit(2);
+    captcha_and_submit(fixture.session(), 2);
 
     QCOMPARE(boxes(fixture), shown);
     QCOMPARE(captchaLabel(window), label);
@@ -589,15 +589,15 @@ void SubmissionTest::anEmptyBoxDoesNotCarryOverToTheNextSubmission() {
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
-    captcha_and_submit(1);
+    captcha_and_submit(fixture.session(), 1);
     const QString captcha = captchaLabel(window).trimmed();
 
     fill(window, {kKeyword, QStringLiteral("  "), kMail, captcha});
-    captcha_and_submit(2);
+    captcha_and_submit(fixture.session(), 2);
     QCOMPARE(boxes(fixture), QStringList{box(kIncomplete)});
 
     window.Tip(1)->setText(kQq);
-    captcha_and_submit(2);
+    captcha_and_submit(fixture.session(), 2);
     QCOMPARE(boxes(fixture), (QStringList{box(kIncomplete), box(kDone)}));
     QCOMPARE(decodedSubmissions(settledRequests(stub)),
              (QStringList{captchaRequest(), submission(captcha, kKeyword, kQq, kMail)}));
@@ -626,9 +626,9 @@ void SubmissionTest::otherModesDoNothing() {
     const QStringList typed{kKeyword, kQq, kMail, QStringLiteral("123456")};
     fill(window, typed);
 
-    captcha_and_submit(mode);
+    captcha_and_submit(fixture.session(), mode);
     fill(window, {});
-    captcha_and_submit(mode);
+    captcha_and_submit(fixture.session(), mode);
 
     QCOMPARE(boxes(fixture), QStringList());
     QCOMPARE(settledRequests(stub).size(), 0);

@@ -1,9 +1,9 @@
 #include "clientfixture.h"
 
-#include "client/globals.h"
 #include "client/mainwindowevents.h"
+#include "client/session.h"
+#include "client/startup.h"
 #include "platform/programexit.h"
-#include "platform/runtime.h"
 #include "support/stubservice.h"
 #include "windows/fmain.h"
 
@@ -15,14 +15,12 @@ ClientFixture::ClientFixture(const Options& options)
       m_previousConfigHome(qgetenv("XDG_CONFIG_HOME")) {
     qputenv("XDG_CONFIG_HOME", m_configFolder.toLocal8Bit());
 
-    m_deployment = client::Deployment::buildDefaults();
-    m_deployment.server_a_url = options.serverA;
-    m_deployment.server_b_url = options.serverB;
-    m_deployment.settings_app_name = QStringLiteral("sx_QQ1234567890_qd_20170826");
-    m_deployment.app_title = QStringLiteral("暮雪心笺");
-    m_deployment.http_timeout_ms = options.httpTimeoutMs;
-    platform::installRuntime(m_deployment.runtimeOptions());
-    软件初始化::use_deployment(m_deployment);
+    client::Deployment deployment = client::Deployment::buildDefaults();
+    deployment.server_a_url = options.serverA;
+    deployment.server_b_url = options.serverB;
+    deployment.settings_app_name = QStringLiteral("sx_QQ1234567890_qd_20170826");
+    deployment.app_title = QStringLiteral("暮雪心笺");
+    deployment.http_timeout_ms = options.httpTimeoutMs;
     软件初始化::base_url.clear();
     软件初始化::install_key.clear();
 
@@ -30,12 +28,12 @@ ClientFixture::ClientFixture(const Options& options)
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
     platform::setEndProgramHandler([] { throw platform::ProgramEnded{}; });
 
-    m_window = std::make_unique<Fmain>(m_deployment.support_qq_number);
-    client::connectMainWindow(*m_window);
+    m_session = std::make_unique<client::Session>(deployment);
+    client::connectMainWindow(*m_session);
     if (!options.keepStartTimer) {
-        m_window->Timer_load()->stop();
+        window().Timer_load()->stop();
     }
-    m_window->show();
+    window().show();
 }
 
 ClientFixture::Options ClientFixture::against(const StubService& serverA,
@@ -47,15 +45,19 @@ ClientFixture::Options ClientFixture::against(const StubService& serverA,
 }
 
 ClientFixture::~ClientFixture() {
-    m_window.reset();
+    m_session.reset();
     platform::setEndProgramHandler({});
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     qputenv("XDG_CONFIG_HOME", m_previousConfigHome);
 }
 
+Fmain& ClientFixture::window() {
+    return m_session->window();
+}
+
 QString ClientFixture::settingsFile() const {
-    return m_configFolder + QLatin1Char('/') + m_deployment.settings_app_name +
+    return m_configFolder + QLatin1Char('/') + m_session->deployment.settings_app_name +
            QStringLiteral(".ini");
 }
 
@@ -75,5 +77,5 @@ bool ClientFixture::runUntilEnded(const std::function<void()>& work) {
 }
 
 bool ClientFixture::runStartUp() {
-    return runUntilEnded([] { 软件初始化::start_up(); });
+    return runUntilEnded([this] { 软件初始化::start_up(*m_session); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/deployment.h"
+#include "client/session.h"
 #include "support/modalwatcher.h"
 
 #include <QList>
@@ -23,7 +23,8 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
-// A main window wired as the program wires it, for tests of the client in-process:
+// A session with its main window wired as the program wires it, for tests of the client
+// in-process:
 // - the deployment points servers A and B at the given addresses, with a settings name
 //   of its own in a fresh configuration folder (XDG_CONFIG_HOME);
 // - every HTTP phase times out after httpTimeoutMs;
@@ -53,10 +54,12 @@ public:
     ClientFixture(const ClientFixture&) = delete;
     ClientFixture& operator=(const ClientFixture&) = delete;
 
-    Fmain& window() { return *m_window; }
+    // The session of the test, made as the program makes its one; its deployment is the
+    // one described above.
+    client::Session& session() { return *m_session; }
+    Fmain& window();
     ModalWatcher& boxes() { return m_boxes; }
     const QList<QUrl>& opened() const { return m_browser.opened; }
-    const client::Deployment& deployment() const { return m_deployment; }
     QString configFolder() const { return m_configFolder; }
     QString settingsFile() const;
 
@@ -75,9 +78,8 @@ private:
     QTemporaryDir m_tempConfig;
     QString m_configFolder;
     QByteArray m_previousConfigHome;
-    client::Deployment m_deployment;
     ModalWatcher m_boxes;
     RecordingBrowser m_browser;
-    std::unique_ptr<Fmain> m_window;
+    std::unique_ptr<client::Session> m_session;
     bool m_ended = false;
 };

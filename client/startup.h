@@ -1,8 +1,10 @@
 #pragma once
 
-#include "client/deployment.h"
-
 #include <QString>
+
+namespace client {
+class Session;
+}
 
 // moc cannot read identifiers beyond ASCII, so it skips the module names below.
 #ifndef Q_MOC_RUN
@@ -18,13 +20,9 @@ extern QString base_url;
 // The install key of this run. Written only by load_install_key.
 extern QString install_key;
 
-// The deployment of this run. The program sets it once, before the main window exists.
-void use_deployment(const client::Deployment& deployment);
-const client::Deployment& deployment();
-
 // The work of the first tick of Timer_load: stops the timer, then runs the start
 // sequence. Never throws.
-void start_up();
+void start_up(client::Session& session);
 
 }  // namespace 软件初始化
 
