@@ -24,6 +24,7 @@
 
 #include "client/configdocument.h"
 #include "client/documentcheck.h"
+#include "client/terminalquoting.h"
 #include "platform/failure.h"
 #include "platform/httpclient.h"
 
