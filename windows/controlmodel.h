@@ -1,5 +1,0 @@
-#pragma once
-
-#include "windows/controlcolours.h"
-#include "windows/controlproperties.h"
-#include "windows/controlset.h"
