@@ -4,7 +4,7 @@
 #include "client/startsequence.h"
 #include "client/waiting.h"
 #include "platform/networkreturn.h"
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
 #include "windows/fmain.h"
 
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "platform/programexit.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
 #include "windows/fmain.h"
 
 #include <QLabel>

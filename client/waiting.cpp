@@ -1,6 +1,6 @@
 #include "client/waiting.h"
 
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
 #include "windows/fmain.h"
 #include "windows/pressablelabel.h"
 

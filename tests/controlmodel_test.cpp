@@ -2,9 +2,11 @@
 // lookup by name and index, BackColor, Value, plain-text captions and titles, tags, and
 // the picture box's scale.
 
-#include "windows/controlmodel.h"
 #include "platform/failure.h"
 #include "platform/showntext.h"
+#include "windows/controlcolours.h"
+#include "windows/controlproperties.h"
+#include "windows/controlset.h"
 #include "windows/fmain.h"
 #include "windows/picturebox.h"
 

@@ -6,7 +6,7 @@
 #include "platform/failure.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
-#include "windows/controlmodel.h"
+#include "windows/controlcolours.h"
 #include "windows/fonts.h"
 #include "windows/picturebox.h"
 

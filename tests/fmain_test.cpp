@@ -6,7 +6,8 @@
 // multiple of 15, so pixels = twips / 15 exactly; each row checks that it divides.
 
 #include "windows/fmain.h"
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
+#include "windows/controlset.h"
 #include "windows/fonts.h"
 #include "windows/pressablelabel.h"
 

@@ -5,7 +5,8 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "support/noticewatcher.h"
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
+#include "windows/controlset.h"
 #include "windows/fmain.h"
 #include "windows/fonts.h"
 

@@ -8,7 +8,7 @@
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "support/stubtext.h"
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
 #include "windows/fmain.h"
 
 #include <QDateTime>

@@ -3,7 +3,8 @@
 #include "support/pagescript.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
+#include "windows/controlset.h"
 #include "windows/demoview.h"
 #include "windows/fmain.h"
 

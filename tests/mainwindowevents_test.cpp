@@ -5,7 +5,7 @@
 #include "support/stubservice.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
 #include "windows/fmain.h"
 
 #include <QAccessible>

@@ -3,7 +3,7 @@
 #include "support/clientfixture.h"
 #include "support/labelpress.h"
 #include "support/stubservice.h"
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
 #include "windows/fmain.h"
 
 #include <QAccessible>

@@ -4,7 +4,7 @@
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "support/testcertificates.h"
-#include "windows/controlmodel.h"
+#include "windows/controlproperties.h"
 #include "windows/fmain.h"
 
 #include <QLabel>

@@ -6,7 +6,8 @@
 #include "platform/failure.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
-#include "windows/controlmodel.h"
+#include "windows/controlcolours.h"
+#include "windows/controlset.h"
 #include "windows/fmain.h"
 
 #include <QHash>

@@ -6,7 +6,9 @@
 #include "utility/spacetrim.h"
 
 #include "platform/failure.h"
-#include "windows/controlmodel.h"
+#include "windows/controlcolours.h"
+#include "windows/controlproperties.h"
+#include "windows/controlset.h"
 #include "windows/fmain.h"
 
 #include <QAbstractItemView>

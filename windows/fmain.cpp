@@ -1,6 +1,8 @@
 #include "windows/fmain.h"
 
 #include "platform/messagebox.h"
+#include "windows/controlcolours.h"
+#include "windows/controlproperties.h"
 #include "windows/demoview.h"
 #include "windows/fonts.h"
 #include "windows/pressablelabel.h"

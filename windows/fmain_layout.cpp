@@ -6,7 +6,9 @@
 
 #include "windows/fmain.h"
 
-#include "windows/controlmodel.h"
+#include "windows/controlcolours.h"
+#include "windows/controlproperties.h"
+#include "windows/controlset.h"
 #include "windows/demoview.h"
 #include "windows/fonts.h"
 #include "windows/picturebox.h"

@@ -1,5 +1,7 @@
 #include "windows/fts.h"
 
+#include "windows/controlcolours.h"
+#include "windows/controlproperties.h"
 #include "windows/fmain.h"
 #include "windows/fonts.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/controlmodel.h"
+#include "windows/controlset.h"
 
 #include <QDialog>
 

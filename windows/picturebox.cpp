@@ -1,7 +1,7 @@
 #include "windows/picturebox.h"
 
 #include "platform/failure.h"
-#include "windows/controlmodel.h"
+#include "windows/controlcolours.h"
 #include "windows/fonts.h"
 
 #include <QBrush>
