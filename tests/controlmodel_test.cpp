@@ -5,6 +5,7 @@
 #include "windows/controlmodel.h"
 #include "platform/failure.h"
 #include "platform/showntext.h"
+#include "support/failures.h"
 #include "windows/fmain.h"
 #include "windows/picturebox.h"
 
@@ -22,20 +23,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace {
-
-// The number of the Failure that call throws, or 0 when it returns normally.
-int failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    return 0;
-}
-
-}  // namespace
 
 class ControlModelTest : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 // repaints and resizes.
 
 #include "platform/failure.h"
+#include "support/failures.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 #include "windows/controlmodel.h"
@@ -31,16 +32,6 @@ constexpr Colour kBlue = rgbColour(0, 0, 255);
 constexpr Colour kRefusedColour = 0x02000000;
 constexpr int kBoxWidth = 200;
 constexpr int kBoxHeight = 120;
-
-// The number of the Failure that call throws, or 0 when it returns normally.
-int failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    return 0;
-}
 
 QRgb rgbOf(Colour colour) {
     return windows::toQColor(colour).rgba();
