@@ -249,9 +249,7 @@ void MainWindowEventsTest::linkClickBeforeAnyTagOpensNothing() {
 }
 
 void MainWindowEventsTest::linkClickOpensTheTagAsItIsAtTheClick_data() {
-    QTest::addColumn<int>("index");
-    QTest::newRow("C_zdy(0)") << 0;
-    QTest::newRow("C_zdy(1)") << 1;
+    linkClickBeforeAnyTagOpensNothing_data();
 }
 
 void MainWindowEventsTest::linkClickOpensTheTagAsItIsAtTheClick() {
