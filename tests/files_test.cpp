@@ -14,6 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/filewrite.h"
+#include "support/failures.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 
@@ -1220,11 +1221,7 @@ void FilesTest::arrayWriteToAFileThatMayOnlyBeReadThrows() {
         if (!writingRefused(file)) {
             QSKIP("this process may write a file whose permissions forbid it");
         }
-        try {
-            mycode_instance().wrid_data_byte(file, sj);
-        } catch (const Failure& failure) {
-            failureNumber = failure.number();
-        }
+        failureNumber = failureOf([&] { mycode_instance().wrid_data_byte(file, sj); });
     }
     QCOMPARE(failureNumber, 75);
     QCOMPARE(contentOf(file), QByteArray("123456"));
@@ -1237,11 +1234,7 @@ void FilesTest::arrayWriteCutShortThrowsAndKeepsWhatWasWritten() {
     int failureNumber = 0;
     {
         const FileSizeLimit limit(4);
-        try {
-            mycode_instance().wrid_data_byte(file, sj);
-        } catch (const Failure& failure) {
-            failureNumber = failure.number();
-        }
+        failureNumber = failureOf([&] { mycode_instance().wrid_data_byte(file, sj); });
     }
     QCOMPARE(failureNumber, 75);
     QCOMPARE(contentOf(file), QByteArray("abcd"));
