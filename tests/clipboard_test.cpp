@@ -95,7 +95,8 @@ private slots:
     void init();
 
     void systemClipboardWorksInProcess();
-    void systemClipboardGivesNoTextForAPicture();
+    void aPictureGivesNoText_data();
+    void aPictureGivesNoText();
     void nullBackendPutsTheSystemClipboardBack();
 
     void copiesOnce_data();
@@ -110,9 +111,8 @@ private slots:
 
     void readsTrimmedText_data();
     void readsTrimmedText();
-    void readsNoTextFromAPicture();
-    void waitsForAHeldClipboard();
-    void givesUpOnAClipboardThatStaysHeld();
+    void readWaitsForAHeldClipboard_data();
+    void readWaitsForAHeldClipboard();
     void otherFailureGivesNoText();
 };
 
@@ -134,14 +134,26 @@ void ClipboardTest::systemClipboardWorksInProcess() {
     QVERIFY(data == nullptr || !data->hasText());
 }
 
-void ClipboardTest::systemClipboardGivesNoTextForAPicture() {
+// The platform layer and get_ztb above it read no text from a picture.
+void ClipboardTest::aPictureGivesNoText_data() {
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("platform::clipboardText") << QStringLiteral("clipboardText");
+    QTest::newRow("get_ztb") << QStringLiteral("get_ztb");
+}
+
+void ClipboardTest::aPictureGivesNoText() {
+    QFETCH(QString, reader);
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(Qt::red);
     auto* data = new QMimeData;
     data->setImageData(picture);
     systemClipboard().setMimeData(data);
     QVERIFY(systemClipboard().mimeData()->hasImage());
-    QCOMPARE(platform::clipboardText(), QString());
+    QVERIFY(!systemClipboard().mimeData()->hasText());
+
+    const QString read = reader == QLatin1String("get_ztb") ? mycode_instance().get_ztb()
+                                                            : platform::clipboardText();
+    QCOMPARE(read, QString());
 }
 
 void ClipboardTest::nullBackendPutsTheSystemClipboardBack() {
@@ -288,53 +300,46 @@ void ClipboardTest::readsTrimmedText() {
     QCOMPARE(mycode_instance().get_ztb(), read);
 }
 
-void ClipboardTest::readsNoTextFromAPicture() {
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    auto* data = new QMimeData;
-    data->setImageData(picture);
-    systemClipboard().setMimeData(data);
-    QVERIFY(systemClipboard().mimeData()->hasImage());
-    QVERIFY(!systemClipboard().mimeData()->hasText());
-    QCOMPARE(mycode_instance().get_ztb(), QString());
+void ClipboardTest::readWaitsForAHeldClipboard_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("releasedAfterMs");  // negative: never let go
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("waitsAtLeastMs");
+    QTest::addColumn<int>("ticksAtLeast");
+
+    QTest::newRow("let go after a second")
+        << QStringLiteral("  等到了  ") << 1000 << QStringLiteral("等到了") << 1000 << 10;
+    // The bound is 2 seconds of retrying.
+    QTest::newRow("held throughout: gives up")
+        << QStringLiteral("读不到") << -1 << QString() << 2000 << 20;
 }
 
-void ClipboardTest::waitsForAHeldClipboard() {
-    systemClipboard().setText(QStringLiteral("  等到了  "));
+void ClipboardTest::readWaitsForAHeldClipboard() {
+    QFETCH(QString, content);
+    QFETCH(int, releasedAfterMs);
+    QFETCH(QString, read);
+    QFETCH(int, waitsAtLeastMs);
+    QFETCH(int, ticksAtLeast);
+    systemClipboard().setText(content);
     HeldClipboard held;
     held.holdAll();
-    QTimer::singleShot(1000, [&] { held.release(); });
-    const TickCounter counter;
-
-    const qint64 start = platform::tickMs();
-    const QString read = mycode_instance().get_ztb();
-    const qint64 waited = platform::tickMs() - start;
-
-    QCOMPARE(read, QStringLiteral("等到了"));
-    QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
-    QVERIFY(held.reads > 1);
-    // The window answered: its timers ran while the call waited.
-    QVERIFY2(counter.ticks() >= 10, qPrintable(QString::number(counter.ticks())));
-}
-
-void ClipboardTest::givesUpOnAClipboardThatStaysHeld() {
-    systemClipboard().setText(QStringLiteral("读不到"));
-    HeldClipboard held;
-    held.holdAll();
+    if (releasedAfterMs >= 0) {
+        QTimer::singleShot(releasedAfterMs, [&] { held.release(); });
+    }
     const TickCounter counter;
 
     const std::clock_t processorStart = std::clock();
     const qint64 start = platform::tickMs();
-    const QString read = mycode_instance().get_ztb();
+    const QString result = mycode_instance().get_ztb();
     const qint64 waited = platform::tickMs() - start;
     const double processorMs =
         1000.0 * static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
 
-    QCOMPARE(read, QString());
-    // The bound is 2 seconds of retrying.
-    QVERIFY2(waited >= 2000 && waited < 3000, qPrintable(QString::number(waited)));
+    QCOMPARE(result, read);
+    QVERIFY2(waited >= waitsAtLeastMs && waited < 3000, qPrintable(QString::number(waited)));
     QVERIFY(held.reads > 1);
-    QVERIFY2(counter.ticks() >= 20, qPrintable(QString::number(counter.ticks())));
+    // The window answered: its timers ran while the call waited.
+    QVERIFY2(counter.ticks() >= ticksAtLeast, qPrintable(QString::number(counter.ticks())));
     // Sleeping between tries: the wait does not keep the processor busy.
     QVERIFY2(processorMs < waited / 2.0, qPrintable(QString::number(processorMs)));
 }

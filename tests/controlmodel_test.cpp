@@ -4,6 +4,7 @@
 
 #include "platform/failure.h"
 #include "platform/showntext.h"
+#include "support/failures.h"
 #include "windows/controlcolours.h"
 #include "windows/controlproperties.h"
 #include "windows/controlset.h"
@@ -24,20 +25,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace {
-
-// The number of the Failure that call throws, or 0 when it returns normally.
-int failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    return 0;
-}
-
-}  // namespace
 
 class ControlModelTest : public QObject {
     Q_OBJECT

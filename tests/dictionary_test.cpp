@@ -5,7 +5,7 @@
 // loader was given, with the cells that the records name set by hand, so that a cell set
 // by mistake fails the comparison as surely as one left out.
 
-#include "platform/failure.h"
+#include "support/failures.h"
 #include "utility/mycode.h"
 #include "utility/varray.h"
 
@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 using Kind = VArray::ElementKind;
@@ -24,16 +23,6 @@ Q_DECLARE_METATYPE(VArray::ElementKind)
 Q_DECLARE_METATYPE(VArray::Bound)
 
 namespace {
-
-// The number of the Failure that call throws, or 0 when it returns normally.
-int failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    return 0;
-}
 
 // An array whose dimensions all run from lower to upper.
 VArray cube(Kind kind, int dimensions, qint32 lower, qint32 upper) {

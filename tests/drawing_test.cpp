@@ -4,6 +4,7 @@
 // repaints and resizes.
 
 #include "platform/failure.h"
+#include "support/failures.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 #include "windows/controlcolours.h"
@@ -31,16 +32,6 @@ constexpr Colour kBlue = rgbColour(0, 0, 255);
 constexpr Colour kRefusedColour = 0x02000000;
 constexpr int kBoxWidth = 200;
 constexpr int kBoxHeight = 120;
-
-// The number of the Failure that call throws, or 0 when it returns normally.
-int failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    return 0;
-}
 
 QRgb rgbOf(Colour colour) {
     return windows::toQColor(colour).rgba();
@@ -103,16 +94,14 @@ private slots:
     void widestWidthIsAccepted();
     void lineWidthAppliesToLaterOutlines();
 
-    void freshBoxIsOutlineOnly();
-    void boxAfterCircleIsFilled();
+    void boxFollowsTheFillState_data();
+    void boxFollowsTheFillState();
     void circleIsFilledInsideAndOutlined_data();
     void circleIsFilledInsideAndOutlined();
     void refusedCircleDrawsNothing_data();
     void refusedCircleDrawsNothing();
-    void refusedColourDrawsNothing_data();
-    void refusedColourDrawsNothing();
-    void refusedCoordinateDrawsNothing_data();
-    void refusedCoordinateDrawsNothing();
+    void refusedValueDrawsNothing_data();
+    void refusedValueDrawsNothing();
     void farCoordinatesAreClipped();
 
     void textIsInTheAskedColour_data();
@@ -228,46 +217,58 @@ void DrawingTest::lineWidthAppliesToLaterOutlines() {
     QCOMPARE(countInColumn(image, 70, rgbOf(kBlue)), 2 * 5);
 }
 
-void DrawingTest::freshBoxIsOutlineOnly() {
-    QCOMPARE(m_box->fillStyle(), int(PictureBox::FillTransparent));
+// The box from (20, 20) to (120, 80), given corner first or last: an outline only on a
+// fresh box, filled with the fill colour once a circle has turned the fill on (red inside,
+// the circle drawn beyond x = 140).
+void DrawingTest::boxFollowsTheFillState_data() {
+    QTest::addColumn<bool>("afterCircle");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
 
-    mycode_instance().pic_fangkuai(*m_box, 120, 80, 20, 20, kBlue);
-
-    const QImage image = m_box->image();
-    const QRgb blue = rgbOf(kBlue);
-    QCOMPARE(image.pixel(20, 50), blue);
-    QCOMPARE(image.pixel(120, 50), blue);
-    QCOMPARE(image.pixel(70, 20), blue);
-    QCOMPARE(image.pixel(70, 80), blue);
-    QVERIFY(isBlank(image.pixel(70, 50)));
-    QVERIFY(isBlank(image.pixel(22, 22)));
-    QVERIFY(isBlank(image.pixel(10, 10)));
-    QCOMPARE(drawnColours(image), QSet<QRgb>{blue});
-    // The background shows inside.
-    QCOMPARE(m_box->grab().toImage().pixel(70, 50), rgbOf(kBackground));
+    QTest::newRow("fresh box: outline only") << false << QPointF(120, 80) << QPointF(20, 20);
+    QTest::newRow("after a circle: filled") << true << QPointF(20, 20) << QPointF(120, 80);
 }
 
-void DrawingTest::boxAfterCircleIsFilled() {
-    mycode_instance().pic_yuan(*m_box, 170, 30, 10, kRed, kGreen);
-    QCOMPARE(m_box->fillStyle(), int(PictureBox::FillSolid));
-    QCOMPARE(m_box->fillColor(), kRed);
+void DrawingTest::boxFollowsTheFillState() {
+    QFETCH(bool, afterCircle);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    if (afterCircle) {
+        mycode_instance().pic_yuan(*m_box, 170, 30, 10, kRed, kGreen);
+        QCOMPARE(m_box->fillStyle(), int(PictureBox::FillSolid));
+        QCOMPARE(m_box->fillColor(), kRed);
+    } else {
+        QCOMPARE(m_box->fillStyle(), int(PictureBox::FillTransparent));
+    }
 
-    mycode_instance().pic_fangkuai(*m_box, 20, 20, 120, 80, kBlue);
+    mycode_instance().pic_fangkuai(*m_box, float(from.x()), float(from.y()), float(to.x()),
+                                   float(to.y()), kBlue);
 
     const QImage image = m_box->image();
     const QRgb blue = rgbOf(kBlue);
+    const QRgb red = rgbOf(kRed);
     QCOMPARE(image.pixel(20, 50), blue);
     QCOMPARE(image.pixel(120, 50), blue);
     QCOMPARE(image.pixel(70, 20), blue);
     QCOMPARE(image.pixel(70, 80), blue);
-    // Red fills exactly what lies strictly inside the outline.
-    QCOMPARE(boundsOf(image.copy(0, 0, 140, kBoxHeight), rgbOf(kRed)),
-             QRect(QPoint(21, 21), QPoint(119, 79)));
+    QVERIFY(isBlank(image.pixel(10, 10)));
+    // Red fills exactly what lies strictly inside the outline; without the fill nothing
+    // is drawn there.
+    QCOMPARE(boundsOf(image.copy(0, 0, 140, kBoxHeight), red),
+             afterCircle ? QRect(QPoint(21, 21), QPoint(119, 79)) : QRect());
     for (int y = 21; y <= 79; ++y) {
         for (int x = 21; x <= 119; ++x) {
-            QCOMPARE(image.pixel(x, y), rgbOf(kRed));
+            if (afterCircle) {
+                QCOMPARE(image.pixel(x, y), red);
+            } else {
+                QVERIFY(isBlank(image.pixel(x, y)));
+            }
         }
     }
+    QCOMPARE(drawnColours(image),
+             afterCircle ? (QSet<QRgb>{blue, red, rgbOf(kGreen)}) : QSet<QRgb>{blue});
+    // The fill, or the background where there is none, shows inside.
+    QCOMPARE(m_box->grab().toImage().pixel(70, 50), afterCircle ? red : rgbOf(kBackground));
 }
 
 void DrawingTest::circleIsFilledInsideAndOutlined_data() {
@@ -339,71 +340,66 @@ void DrawingTest::refusedCircleDrawsNothing() {
     QCOMPARE(m_box->fillColor(), fillColourAfter);
 }
 
-void DrawingTest::refusedColourDrawsNothing_data() {
+// A refused colour or first coordinate: the figure from (x, 20), in that colour (a
+// circle: outlined in it), is not drawn.
+void DrawingTest::refusedValueDrawsNothing_data() {
     QTest::addColumn<QString>("method");
+    QTest::addColumn<float>("x");
+    QTest::addColumn<Colour>("colour");
+    QTest::addColumn<int>("failure");
+    // The box's ForeColor is left as it was (text takes its colour before its position).
+    QTest::addColumn<bool>("foreColourKept");
 
-    QTest::newRow("line") << QStringLiteral("pic_line");
-    QTest::newRow("box") << QStringLiteral("pic_fangkuai");
-    QTest::newRow("text") << QStringLiteral("pic_wrid");
+    QTest::newRow("line, colour refused")
+        << QStringLiteral("pic_line") << 20.0F << kRefusedColour << 380 << true;
+    QTest::newRow("box, colour refused")
+        << QStringLiteral("pic_fangkuai") << 20.0F << kRefusedColour << 380 << true;
+    QTest::newRow("text, colour refused")
+        << QStringLiteral("pic_wrid") << 20.0F << kRefusedColour << 380 << true;
+
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("line, not a number")
+        << QStringLiteral("pic_line") << notANumber << kBlue << 6 << true;
+    QTest::newRow("line, far away") << QStringLiteral("pic_line") << 1e20F << kBlue << 6 << true;
+    QTest::newRow("box, not a number")
+        << QStringLiteral("pic_fangkuai") << notANumber << kBlue << 6 << true;
+    QTest::newRow("box, far away")
+        << QStringLiteral("pic_fangkuai") << -1e20F << kBlue << 6 << true;
+    QTest::newRow("circle, not a number")
+        << QStringLiteral("pic_yuan") << notANumber << kBlue << 6 << true;
+    QTest::newRow("circle, far away") << QStringLiteral("pic_yuan") << 1e20F << kBlue << 6 << true;
+    // The position is a property: the box refuses to take it.
+    QTest::newRow("text, not a number")
+        << QStringLiteral("pic_wrid") << notANumber << kBlue << 380 << false;
+    QTest::newRow("text, far away") << QStringLiteral("pic_wrid") << 1e20F << kBlue << 6 << false;
 }
 
-void DrawingTest::refusedColourDrawsNothing() {
+void DrawingTest::refusedValueDrawsNothing() {
     QFETCH(QString, method);
+    QFETCH(float, x);
+    QFETCH(Colour, colour);
+    QFETCH(int, failure);
+    QFETCH(bool, foreColourKept);
     mycode& code = mycode_instance();
     const Colour foreColour = m_box->foreColor();
 
-    const int failure = failureOf([&] {
-        if (method == QLatin1String("pic_line")) {
-            code.pic_line(*m_box, 20, 20, 180, 100, 2, kRefusedColour);
-        } else if (method == QLatin1String("pic_fangkuai")) {
-            code.pic_fangkuai(*m_box, 20, 20, 180, 100, kRefusedColour);
-        } else {
-            code.pic_wrid(*m_box, 20, 20, QStringLiteral("文字"), 12, kRefusedColour);
-        }
-    });
-
-    QCOMPARE(failure, 380);
-    QVERIFY(drawnColours(m_box->image()).isEmpty());
-    QCOMPARE(m_box->foreColor(), foreColour);
-}
-
-void DrawingTest::refusedCoordinateDrawsNothing_data() {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<float>("coordinate");
-    QTest::addColumn<int>("failure");
-
-    const float notANumber = std::numeric_limits<float>::quiet_NaN();
-    QTest::newRow("line, not a number") << QStringLiteral("pic_line") << notANumber << 6;
-    QTest::newRow("line, far away") << QStringLiteral("pic_line") << 1e20F << 6;
-    QTest::newRow("box, not a number") << QStringLiteral("pic_fangkuai") << notANumber << 6;
-    QTest::newRow("box, far away") << QStringLiteral("pic_fangkuai") << -1e20F << 6;
-    QTest::newRow("circle, not a number") << QStringLiteral("pic_yuan") << notANumber << 6;
-    QTest::newRow("circle, far away") << QStringLiteral("pic_yuan") << 1e20F << 6;
-    // The position is a property: the box refuses to take it.
-    QTest::newRow("text, not a number") << QStringLiteral("pic_wrid") << notANumber << 380;
-    QTest::newRow("text, far away") << QStringLiteral("pic_wrid") << 1e20F << 6;
-}
-
-void DrawingTest::refusedCoordinateDrawsNothing() {
-    QFETCH(QString, method);
-    QFETCH(float, coordinate);
-    QFETCH(int, failure);
-    mycode& code = mycode_instance();
-
     QCOMPARE(failureOf([&] {
                  if (method == QLatin1String("pic_line")) {
-                     code.pic_line(*m_box, coordinate, 20, 180, 100, 2, kBlue);
+                     code.pic_line(*m_box, x, 20, 180, 100, 2, colour);
                  } else if (method == QLatin1String("pic_fangkuai")) {
-                     code.pic_fangkuai(*m_box, coordinate, 20, 180, 100, kBlue);
+                     code.pic_fangkuai(*m_box, x, 20, 180, 100, colour);
                  } else if (method == QLatin1String("pic_yuan")) {
-                     code.pic_yuan(*m_box, coordinate, 60, 30, kRed, kBlue);
+                     code.pic_yuan(*m_box, x, 60, 30, kRed, colour);
                  } else {
-                     code.pic_wrid(*m_box, coordinate, 20, QStringLiteral("文字"), 12, kBlue);
+                     code.pic_wrid(*m_box, x, 20, QStringLiteral("文字"), 12, colour);
                  }
              }),
              failure);
 
     QVERIFY(drawnColours(m_box->image()).isEmpty());
+    if (foreColourKept) {
+        QCOMPARE(m_box->foreColor(), foreColour);
+    }
 }
 
 void DrawingTest::farCoordinatesAreClipped() {

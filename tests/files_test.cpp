@@ -14,6 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/filewrite.h"
+#include "support/failures.h"
 #include "support/testruntime.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
@@ -349,14 +350,14 @@ private slots:
 
     void readsTheWholeFile_data();
     void readsTheWholeFile();
-    void readCreatesAMissingFile();
+    void readsCreateAMissingFile_data();
+    void readsCreateAMissingFile();
     void readsGiveEmptyResultsWhereNothingCanBeOpened_data();
     void readsGiveEmptyResultsWhereNothingCanBeOpened();
     void readsAFileThatMayOnlyBeRead();
 
     void arrayHasAnEmptyElementPerByteAndOneMore_data();
     void arrayHasAnEmptyElementPerByteAndOneMore();
-    void arrayCreatesAMissingFile();
 
     void writesOneLine_data();
     void writesOneLine();
@@ -367,8 +368,8 @@ private slots:
     void writePumpsEventsWhileTheOldContentStaysWhole();
     void nestedWritesEndWithOneWholeContent_data();
     void nestedWritesEndWithOneWholeContent();
-    void writeThatCannotStartLeavesNothing_data();
-    void writeThatCannotStartLeavesNothing();
+    void writeThatCannotOpenLeavesNothing_data();
+    void writeThatCannotOpenLeavesNothing();
     void writeCutShortLeavesTheOldContentWhole();
     void writeIntoAFolderThatTurnsReadOnlyLeavesTheOldContentWhole();
     void writeLeavesAFileThatMayOnlyBeReadWhole();
@@ -393,8 +394,6 @@ private slots:
     void writesElementsFromTheFirstByte_data();
     void writesElementsFromTheFirstByte();
     void arrayWriteOpensBeforeItPumps();
-    void arrayWriteThatCannotOpenThrows_data();
-    void arrayWriteThatCannotOpenThrows();
     void arrayWriteToAFileThatMayOnlyBeReadThrows();
     void arrayWriteCutShortThrowsAndKeepsWhatWasWritten();
 
@@ -456,9 +455,25 @@ void FilesTest::readsTheWholeFile() {
     QCOMPARE(contentOf(file), content);
 }
 
-void FilesTest::readCreatesAMissingFile() {
+// Either read makes the missing file, empty, and gives what an empty file gives.
+void FilesTest::readsCreateAMissingFile_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariant>("result");
+    QTest::newRow("read_data") << QStringLiteral("read_data") << QVariant(QString());
+    QTest::newRow("read_data_byte")
+        << QStringLiteral("read_data_byte") << QVariant(QStringList{QString()});
+}
+
+void FilesTest::readsCreateAMissingFile() {
+    QFETCH(QString, method);
+    QFETCH(QVariant, result);
     const QString file = path(QStringLiteral("missing.txt"));
-    QCOMPARE(mycode_instance().read_data(file), QString());
+
+    const QVariant read = method == QLatin1String("read_data")
+                              ? QVariant(mycode_instance().read_data(file))
+                              : mycode_instance().read_data_byte(file);
+
+    QCOMPARE(read, result);
     QVERIFY(QFileInfo(file).isFile());
     QCOMPARE(QFileInfo(file).size(), 0);
 }
@@ -518,13 +533,6 @@ void FilesTest::arrayHasAnEmptyElementPerByteAndOneMore() {
     QCOMPARE(array.metaType(), QMetaType::fromType<QStringList>());
     QCOMPARE(array.toStringList(), emptyTexts(content.size() + 1));
     QCOMPARE(contentOf(file), content);
-}
-
-void FilesTest::arrayCreatesAMissingFile() {
-    const QString file = path(QStringLiteral("missing.txt"));
-    QCOMPARE(mycode_instance().read_data_byte(file).toStringList(), QStringList{QString()});
-    QVERIFY(QFileInfo(file).isFile());
-    QCOMPARE(QFileInfo(file).size(), 0);
 }
 
 void FilesTest::writesOneLine_data() {
@@ -677,22 +685,59 @@ void FilesTest::nestedWritesEndWithOneWholeContent() {
     }
 }
 
-void FilesTest::writeThatCannotStartLeavesNothing_data() {
+// wrid_data gives up quietly; wrid_data_byte throws.
+void FilesTest::writeThatCannotOpenLeavesNothing_data() {
+    QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing folder") << QStringLiteral("no-such-folder/data.txt");
-    QTest::newRow("below a regular file") << QStringLiteral("plain.txt/data.txt");
-    QTest::newRow("a folder") << QStringLiteral("folder");
-    QTest::newRow("empty path") << QString();
+    QTest::addColumn<int>("failure");  // 0: none
+    QTest::addColumn<QString>("description");
+
+    const struct {
+        const char* tag;
+        QString name;
+    } places[] = {
+        {"missing folder", QStringLiteral("no-such-folder/data.txt")},
+        {"below a regular file", QStringLiteral("plain.txt/data.txt")},
+        {"a folder", QStringLiteral("folder")},
+        {"empty path", QString()},
+    };
+    for (const auto& place : places) {
+        QTest::addRow("wrid_data, %s", place.tag)
+            << QStringLiteral("wrid_data") << place.name << 0 << QString();
+    }
+    for (const auto& place : places) {
+        QTest::addRow("wrid_data_byte, %s", place.tag)
+            << QStringLiteral("wrid_data_byte") << place.name << 75
+            << QStringLiteral("路径/文件访问错误");
+    }
 }
 
-void FilesTest::writeThatCannotStartLeavesNothing() {
+void FilesTest::writeThatCannotOpenLeavesNothing() {
+    QFETCH(QString, method);
     QFETCH(QString, name);
+    QFETCH(int, failure);
+    QFETCH(QString, description);
     makeObstacles();
     const QStringList before = entriesOf(m_dir->path());
     const AtNextPump pump;
+    const QString file = name.isEmpty() ? name : path(name);
+    QStringList sj{QStringLiteral("abc")};
 
-    mycode_instance().wrid_data(name.isEmpty() ? name : path(name), QStringLiteral("abc"));
+    int thrown = 0;
+    QString thrownDescription;
+    try {
+        if (method == QLatin1String("wrid_data")) {
+            mycode_instance().wrid_data(file, QStringLiteral("abc"));
+        } else {
+            mycode_instance().wrid_data_byte(file, sj);
+        }
+    } catch (const Failure& raised) {
+        thrown = raised.number();
+        thrownDescription = raised.description();
+    }
 
+    QCOMPARE(thrown, failure);
+    QCOMPARE(thrownDescription, description);
     // It ended at the failed opening, before pumping.
     QVERIFY(!pump.ran());
     QCOMPARE(entriesOf(m_dir->path()), before);
@@ -1167,30 +1212,6 @@ void FilesTest::arrayWriteOpensBeforeItPumps() {
     QCOMPARE(contentOf(file), QByteArray("abc"));
 }
 
-void FilesTest::arrayWriteThatCannotOpenThrows_data() {
-    writeThatCannotStartLeavesNothing_data();
-}
-
-void FilesTest::arrayWriteThatCannotOpenThrows() {
-    QFETCH(QString, name);
-    makeObstacles();
-    const QStringList before = entriesOf(m_dir->path());
-    const AtNextPump pump;
-    QStringList sj{QStringLiteral("abc")};
-
-    try {
-        mycode_instance().wrid_data_byte(name.isEmpty() ? name : path(name), sj);
-        QFAIL("a path that cannot be opened must fail");
-    } catch (const Failure& failure) {
-        QCOMPARE(failure.number(), 75);
-        QCOMPARE(failure.description(), QStringLiteral("路径/文件访问错误"));
-    }
-    QVERIFY(!pump.ran());
-    QCOMPARE(entriesOf(m_dir->path()), before);
-    QVERIFY(entriesOf(path(QStringLiteral("folder"))).isEmpty());
-    QCOMPARE(contentOf(path(QStringLiteral("plain.txt"))), QByteArray("plain"));
-}
-
 void FilesTest::arrayWriteToAFileThatMayOnlyBeReadThrows() {
     const QString file = path(QStringLiteral("data.txt"));
     QVERIFY(writeFile(file, "123456"));
@@ -1202,11 +1223,7 @@ void FilesTest::arrayWriteToAFileThatMayOnlyBeReadThrows() {
         if (!writingRefused(file)) {
             QSKIP("this process may write a file whose permissions forbid it");
         }
-        try {
-            mycode_instance().wrid_data_byte(file, sj);
-        } catch (const Failure& failure) {
-            failureNumber = failure.number();
-        }
+        failureNumber = failureOf([&] { mycode_instance().wrid_data_byte(file, sj); });
     }
     QCOMPARE(failureNumber, 75);
     QCOMPARE(contentOf(file), QByteArray("123456"));
@@ -1219,11 +1236,7 @@ void FilesTest::arrayWriteCutShortThrowsAndKeepsWhatWasWritten() {
     int failureNumber = 0;
     {
         const FileSizeLimit limit(4);
-        try {
-            mycode_instance().wrid_data_byte(file, sj);
-        } catch (const Failure& failure) {
-            failureNumber = failure.number();
-        }
+        failureNumber = failureOf([&] { mycode_instance().wrid_data_byte(file, sj); });
     }
     QCOMPARE(failureNumber, 75);
     QCOMPARE(contentOf(file), QByteArray("abcd"));

@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/settingsstore.h"
 #include "support/clientfixture.h"
+#include "support/failures.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "support/stubtext.h"
@@ -135,15 +136,6 @@ bool writeBytes(const QString& file, const QByteArray& bytes) {
 
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-std::optional<qint32> failureOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    return std::nullopt;
 }
 
 // While it lives, file permissions bind this thread as they bind any user, also as root:
@@ -676,9 +668,9 @@ void InstallKeyTest::storeRefusesToReadAnUnreadableStore() {
     QVERIFY(mode.valid());
     const PermissionsBind permissionsBind;
     const platform::SettingsStore store(client.session().deployment.settings_app_name);
-    QCOMPARE(failureOf([&] { store.read(QStringLiteral("Startup"), QStringLiteral("key")); }),
+    QCOMPARE(raisedFailure([&] { store.read(QStringLiteral("Startup"), QStringLiteral("key")); }),
              std::optional<qint32>(75));
-    QCOMPARE(failureOf([&] { store.parses(); }), std::optional<qint32>(75));
+    QCOMPARE(raisedFailure([&] { store.parses(); }), std::optional<qint32>(75));
 }
 
 void InstallKeyTest::storeJudgesAFileAsQtsReaderDoes_data() {
@@ -727,7 +719,7 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
         ClientFixture client;
         QVERIFY(QDir().mkpath(client.settingsFile()));
         platform::SettingsStore store(client.session().deployment.settings_app_name);
-        QCOMPARE(failureOf([&] { store.write(section, key, QStringLiteral("x")); }),
+        QCOMPARE(raisedFailure([&] { store.write(section, key, QStringLiteral("x")); }),
                  std::optional<qint32>(75));
     }
     {
@@ -741,7 +733,7 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
         platform::SettingsStore store(client.session().deployment.settings_app_name);
         // Nothing there to read is no failure; storing is.
         QCOMPARE(store.read(section, key), QString());
-        QCOMPARE(failureOf([&] { store.write(section, key, QStringLiteral("x")); }),
+        QCOMPARE(raisedFailure([&] { store.write(section, key, QStringLiteral("x")); }),
                  std::optional<qint32>(75));
     }
     {
@@ -750,7 +742,7 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
         const QByteArray json("{\"Startup\": {\"key\": \"x\"}}\n");
         QVERIFY(writeBytes(client.settingsFile(), json));
         platform::SettingsStore store(client.session().deployment.settings_app_name);
-        QCOMPARE(failureOf([&] { store.write(section, key, QStringLiteral("x")); }),
+        QCOMPARE(raisedFailure([&] { store.write(section, key, QStringLiteral("x")); }),
                  std::optional<qint32>(75));
         QCOMPARE(bytesOf(client.settingsFile()), json);
     }
@@ -813,7 +805,7 @@ void InstallKeyTest::registrationIgnoresTheReply() {
     软件初始化::base_url = stub ? stub->baseUrl() : QStringLiteral("http://127.0.0.1:9/m/gjc3/");
     软件初始化::install_key = QStringLiteral("2017-08-26 10:00:00*12345");
 
-    QCOMPARE(failureOf([&client] { register_install_key(client.session()); }), std::nullopt);
+    QCOMPARE(raisedFailure([&client] { register_install_key(client.session()); }), std::nullopt);
 
     QVERIFY(client.boxes().shown().isEmpty());
     QVERIFY(!client.ended());

@@ -1,3 +1,4 @@
+#include "support/clientprocess.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 
@@ -43,11 +44,6 @@ bool asked(const StubService& stub, const QString& resource) {
     return stub.clientResourcesAsked().contains(resource);
 }
 
-void stopClient(QProcess& program) {
-    program.kill();
-    program.waitForFinished(10000);
-}
-
 }  // namespace
 
 void InstanceGuardTest::init() {
@@ -64,28 +60,12 @@ void InstanceGuardTest::cleanup() {
 
 std::unique_ptr<QProcess> InstanceGuardTest::startClient(const StubService& stub) {
     const QString deploymentFile = m_home->filePath(QStringLiteral("deployment.ini"));
-    QFile file(deploymentFile);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!writeClientDeployment(deploymentFile, stub.baseUrl(), kSettingsName,
+                               {QStringLiteral("http_timeout_ms = 2000")})) {
         return nullptr;
     }
-    file.write(QStringLiteral("[deployment]\nserver_a_url = %1\nserver_b_url = %1\n"
-                              "settings_app_name = %2\nhttp_timeout_ms = 2000\n")
-                   .arg(stub.baseUrl(), kSettingsName)
-                   .toUtf8());
-    file.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       m_home->filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    auto program = std::make_unique<QProcess>();
-    program->setProcessEnvironment(environment);
-    program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program->start(QStringLiteral(KC_CLIENT_PATH),
-                   {QStringLiteral("--deployment"), deploymentFile});
-    if (!program->waitForStarted(10000)) {
-        return nullptr;
-    }
-    return program;
+    return startClientProcess(QStringLiteral(KC_CLIENT_PATH), deploymentFile,
+                              clientEnvironment(m_home->filePath(QStringLiteral("config"))));
 }
 
 QString InstanceGuardTest::lockFile() const {
@@ -130,7 +110,7 @@ void InstanceGuardTest::leftLockFilesDoNotStopTheNextCopy() {
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     const auto program = startClient(stub);
     QVERIFY(program);
-    const auto stop = qScopeGuard([&] { stopClient(*program); });
+    const auto stop = qScopeGuard([&] { stopClientProcess(*program); });
 
     // Past the guard, the start sequence goes on to the server link and the registration.
     QTRY_VERIFY_WITH_TIMEOUT(asked(stub, QStringLiteral("ip.asp")), 20000);
@@ -145,15 +125,15 @@ void InstanceGuardTest::aCopyKilledWhileItRanDoesNotStopTheNextCopy() {
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     const auto first = startClient(stub);
     QVERIFY(first);
-    const auto stopFirst = qScopeGuard([&] { stopClient(*first); });
+    const auto stopFirst = qScopeGuard([&] { stopClientProcess(*first); });
     QTRY_VERIFY_WITH_TIMEOUT(asked(stub, QStringLiteral("tijiao.asp")), 20000);
     QVERIFY(QFile::exists(lockFile()));
-    stopClient(*first);
+    stopClientProcess(*first);
     QVERIFY(QFile::exists(lockFile()));
 
     const auto second = startClient(stub);
     QVERIFY(second);
-    const auto stopSecond = qScopeGuard([&] { stopClient(*second); });
+    const auto stopSecond = qScopeGuard([&] { stopClientProcess(*second); });
     QTRY_COMPARE_WITH_TIMEOUT(stub.clientResourcesAsked().count(QStringLiteral("tijiao.asp")), 2,
                               20000);
     QCOMPARE(second->state(), QProcess::Running);

@@ -2,6 +2,7 @@
 #include "client/waiting.h"
 #include "support/clientfixture.h"
 #include "support/labelpress.h"
+#include "support/shownboxes.h"
 #include "support/stubservice.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
@@ -23,22 +24,9 @@
 namespace {
 
 const QString kInstallKey = QStringLiteral("2026-12-22 10:00:00*12345");
-const QString kTitle = QStringLiteral("暮雪心笺");
 const QString kKeyword = QStringLiteral("许小鹿.陈一舟爱你一万年");
 const QString kQq = QStringLiteral("1234567890");
 const QString kMail = QStringLiteral("1234567890@qq.com");
-
-QStringList boxes(ClientFixture& fixture) {
-    QStringList texts;
-    for (const ModalWatcher::Shown& shown : fixture.boxes().shown()) {
-        texts.append(shown.title + QStringLiteral(" | ") + shown.text);
-    }
-    return texts;
-}
-
-QString box(const QString& text) {
-    return kTitle + QStringLiteral(" | ") + text;
-}
 
 void fill(Fmain& window, const QStringList& texts) {
     for (qint16 i = 0; i < 4; ++i) {
@@ -121,13 +109,14 @@ void MainWindowEventsTest::submitClickRunsASubmissionWithTheButtonGuarded_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("sent");
 
-    QTest::newRow("accepted") << kKeyword << true << box(QStringLiteral("提交完成:"))
+    QTest::newRow("accepted") << kKeyword << true << untitledBox(QStringLiteral("提交完成:"))
                               << QStringList{QStringLiteral("1"), QStringLiteral("2")};
     QTest::newRow("incomplete form")
-        << QStringLiteral("  ") << true << box(QStringLiteral("请输入完整后在点提交:"))
+        << QStringLiteral("  ") << true << untitledBox(QStringLiteral("请输入完整后在点提交:"))
         << QStringList{QStringLiteral("1")};
-    QTest::newRow("wrong captcha") << kKeyword << false << box(QStringLiteral("验证码错误:"))
-                                   << QStringList{QStringLiteral("1")};
+    QTest::newRow("wrong captcha")
+        << kKeyword << false << untitledBox(QStringLiteral("验证码错误:"))
+        << QStringList{QStringLiteral("1")};
 }
 
 void MainWindowEventsTest::submitClickRunsASubmissionWithTheButtonGuarded() {
@@ -157,7 +146,7 @@ void MainWindowEventsTest::submitClickRunsASubmissionWithTheButtonGuarded() {
     });
     QTest::mouseClick(submit, Qt::LeftButton);
 
-    QCOMPARE(boxes(fixture), QStringList{shown});
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList{shown});
     QVERIFY(!enabledWhileShown);
     QCOMPARE(focusWhileShown, window.Cf());
     QVERIFY(submit->isEnabled());
@@ -195,9 +184,10 @@ void MainWindowEventsTest::submitButtonStaysDisabledWhileTheRequestRuns() {
     QVERIFY(submit->isEnabled());
     QCOMPARE(window.focusWidget(), window.Cf());
     // The reply never came: the user is told once, the form kept, one submission only.
-    QCOMPARE(boxes(fixture).size(), 1);
-    QVERIFY2(boxes(fixture).first().endsWith(QStringLiteral("服务器没有响应，请检查网络后再试")),
-             qPrintable(boxes(fixture).first()));
+    const QStringList shown = shownBoxes(fixture.boxes());
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().endsWith(QStringLiteral("服务器没有响应，请检查网络后再试")),
+             qPrintable(shown.first()));
     QCOMPARE(window.Tip(0)->text(), kKeyword);
     QCOMPARE(messageTypes(stub), QStringList{QStringLiteral("2")});
 }
@@ -222,7 +212,7 @@ void MainWindowEventsTest::keysAfterASubmissionDoNotSubmitAgain() {
     window.C_gn(0)->setEnabled(true);
 
     QTest::mouseClick(window.C_gn(0), Qt::LeftButton);
-    QCOMPARE(boxes(fixture), QStringList{box(QStringLiteral("提交完成:"))});
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList{untitledBox(QStringLiteral("提交完成:"))});
     // The desktop gives the activation back to the window once its box has closed.
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -231,7 +221,7 @@ void MainWindowEventsTest::keysAfterASubmissionDoNotSubmitAgain() {
     // A second submission of the now empty form would show the incomplete-form box.
     QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
 
-    QCOMPARE(boxes(fixture), QStringList{box(QStringLiteral("提交完成:"))});
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList{untitledBox(QStringLiteral("提交完成:"))});
     QCOMPARE(messageTypes(stub), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     QVERIFY(window.C_gn(0)->isEnabled());
 }
@@ -253,15 +243,13 @@ void MainWindowEventsTest::linkClickBeforeAnyTagOpensNothing() {
     QTest::mouseClick(link, Qt::LeftButton);
 
     QCOMPARE(fixture.opened(), QList<QUrl>());
-    QCOMPARE(boxes(fixture), QStringList());
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList());
     QVERIFY(link->isEnabled());
     QCOMPARE(window.focusWidget(), window.Cf());
 }
 
 void MainWindowEventsTest::linkClickOpensTheTagAsItIsAtTheClick_data() {
-    QTest::addColumn<int>("index");
-    QTest::newRow("C_zdy(0)") << 0;
-    QTest::newRow("C_zdy(1)") << 1;
+    linkClickBeforeAnyTagOpensNothing_data();
 }
 
 void MainWindowEventsTest::linkClickOpensTheTagAsItIsAtTheClick() {
@@ -291,7 +279,7 @@ void MainWindowEventsTest::linkClickOpensTheTagAsItIsAtTheClick() {
     windows::setTag(link, QString());
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(fixture.opened(), (QList<QUrl>{first, second}));
-    QCOMPARE(boxes(fixture), QStringList());
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList());
     QVERIFY(link->isEnabled());
     QVERIFY(other->isEnabled());
 }
@@ -376,7 +364,7 @@ void MainWindowEventsTest::captchaLabelPressAsksForANewCaptcha() {
         QCOMPARE(messageTypes(stub), QStringList());
         QCOMPARE(windows::caption(window.Lyzm()), QStringLiteral("stale!  "));
     }
-    QCOMPARE(boxes(fixture), QStringList());
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList());
 }
 
 void MainWindowEventsTest::captchaLabelPressDoesNothingWhileARequestWaits_data() {

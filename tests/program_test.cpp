@@ -1,3 +1,4 @@
+#include "support/clientprocess.h"
 #include "support/loggingproxy.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
@@ -66,22 +67,14 @@ std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool
                                                    const QStringList& proxyVariables,
                                                    const QString& host) {
     const QString deploymentFile = m_home->filePath(QStringLiteral("deployment.ini"));
-    QFile file(deploymentFile);
-    if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly)) {
-            return nullptr;
-        }
-        file.write(QStringLiteral("[deployment]\nserver_a_url = %1\nserver_b_url = %1\n"
-                                  "settings_app_name = sx_QQ1234567890_qd_20170826\n")
-                       .arg(stub.baseUrl(0, host))
-                       .toUtf8());
-        file.close();
+    if (!QFile::exists(deploymentFile) &&
+        !writeClientDeployment(deploymentFile, stub.baseUrl(0, host),
+                               QStringLiteral("sx_QQ1234567890_qd_20170826"))) {
+        return nullptr;
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       m_home->filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       onDisplay ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+    QProcessEnvironment environment =
+        clientEnvironment(m_home->filePath(QStringLiteral("config")),
+                          onDisplay ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                              "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
         environment.remove(QLatin1String(name));
@@ -94,16 +87,9 @@ std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     }
-    auto program = std::make_unique<QProcess>();
-    program->setProcessEnvironment(environment);
-    program->setProcessChannelMode(withoutDisplay ? QProcess::SeparateChannels
-                                                  : QProcess::ForwardedErrorChannel);
-    program->start(QStringLiteral(KC_CLIENT_PATH),
-                   {QStringLiteral("--deployment"), deploymentFile});
-    if (!program->waitForStarted(10000)) {
-        return nullptr;
-    }
-    return program;
+    return startClientProcess(
+        QStringLiteral(KC_CLIENT_PATH), deploymentFile, environment,
+        withoutDisplay ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
 }
 
 bool ProgramTest::windowShown(const QProcess& program, const QString& title) {
@@ -153,8 +139,7 @@ void ProgramTest::talksToTheServiceInOrder() {
     // The key it registered is the one it stored.
     QVERIFY(settingsBytes().contains(requests[1].decoded.toUtf8()));
     QCOMPARE(program->state(), QProcess::Running);
-    program->kill();
-    program->waitForFinished(10000);
+    stopClientProcess(*program);
 }
 
 void ProgramTest::aSecondCopyEndsWithoutTouchingAnything() {
@@ -181,8 +166,7 @@ void ProgramTest::aSecondCopyEndsWithoutTouchingAnything() {
     QCOMPARE(stub.clientResourcesAsked().size(), 3);
     QCOMPARE(settingsBytes(), settings);
     QCOMPARE(first->state(), QProcess::Running);
-    first->kill();
-    first->waitForFinished(10000);
+    stopClientProcess(*first);
 }
 
 void ProgramTest::closingTheWindowEndsTheProgramAtAnyMoment_data() {
@@ -272,8 +256,7 @@ void ProgramTest::withoutOpenGlTheFormWorksWithoutThePage() {
     QVERIFY(stub.resourcesAsked().contains(QStringLiteral("tijiao.asp")));
     QVERIFY(!stub.resourcesAsked().contains(QStringLiteral("pic_show.html")));
     QCOMPARE(program->state(), QProcess::Running);
-    program->kill();
-    program->waitForFinished(10000);
+    stopClientProcess(*program);
 }
 
 // The start-up's exchanges (curl) and the demo page (the web engine) go through the proxy
@@ -328,8 +311,7 @@ void ProgramTest::theClientAndThePageTakeTheSameWay() {
     }
     QCOMPARE(proxy.lines(), expected);
     QCOMPARE(program->state(), QProcess::Running);
-    program->kill();
-    program->waitForFinished(10000);
+    stopClientProcess(*program);
 }
 
 // A proxy variable that curl cannot read is said on stderr as the program starts, once, and
@@ -345,8 +327,7 @@ void ProgramTest::aProxyVariableThatCannotBeUsedIsSaidAtOnce() {
     QCOMPARE(errors.count(said), 1);
     QVERIFY(stub.requests().isEmpty());
     QCOMPARE(program->state(), QProcess::Running);
-    program->kill();
-    program->waitForFinished(10000);
+    stopClientProcess(*program);
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "support/modalwatcher.h"
+#include "support/recordingbrowser.h"
 #include "support/tickcounter.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
@@ -9,16 +10,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
-
-// Stands for the desktop's browser: QDesktopServices hands it the addresses that would
-// go to the browser, so the test sees exactly what leaves the client.
-class RecordingBrowser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 class ShellTest : public QObject {
     Q_OBJECT

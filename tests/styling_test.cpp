@@ -4,6 +4,7 @@
 
 #include "platform/colour.h"
 #include "platform/failure.h"
+#include "support/failures.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 #include "windows/controlcolours.h"
@@ -31,16 +32,6 @@ constexpr Colour kGreen = rgbColour(0, 128, 0);
 constexpr Colour kYellow = rgbColour(255, 255, 0);
 // High byte neither 0 nor the system flag: every control refuses it.
 constexpr Colour kRefused = 0x01000000;
-
-// The number of the Failure that call throws, or 0 when it returns normally.
-int failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.number();
-    }
-    return 0;
-}
 
 QString labelOf(const QObject* control) {
     if (!windows::isArrayElement(control)) {

@@ -1,5 +1,6 @@
 #include "client/submission.h"
 #include "support/clientfixture.h"
+#include "support/shownboxes.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "support/stubtext.h"
@@ -21,7 +22,6 @@ using 验证码和提交关键词::captcha_and_submit;
 namespace {
 
 const QString kInstallKey = QStringLiteral("2026-12-22 10:00:00*12345");
-const QString kTitle = QStringLiteral("暮雪心笺");
 const QString kUpdating = QStringLiteral("正在更新..");
 const QString kDesignCaptcha = QStringLiteral("XXXXXX");
 const QString kIncomplete = QStringLiteral("请输入完整后在点提交:");
@@ -44,24 +44,6 @@ QString submission(const QString& captcha, const QString& keyword, const QString
     const QString sep = QStringLiteral("[*]");
     return QStringLiteral("[*]2[*]") + captcha + sep + keyword + sep + qq + sep + mail + sep +
            kInstallKey + sep;
-}
-
-// Each box as the user sees it: title, text and whether it was plain text.
-QString describe(const ModalWatcher::Shown& box) {
-    return box.title + QStringLiteral(" | ") + box.text +
-           (box.format == Qt::PlainText ? QString() : QStringLiteral(" | not plain text"));
-}
-
-QString box(const QString& text) {
-    return kTitle + QStringLiteral(" | ") + text;
-}
-
-QStringList boxes(ClientFixture& fixture) {
-    QStringList texts;
-    for (const ModalWatcher::Shown& shown : fixture.boxes().shown()) {
-        texts.append(describe(shown));
-    }
-    return texts;
 }
 
 void fill(Fmain& window, const QStringList& texts) {
@@ -181,7 +163,7 @@ void SubmissionTest::fetchesACaptchaAsAFormPost() {
                  .match(captchaLabel(fixture.window()))
                  .hasMatch(),
              qPrintable(captchaLabel(fixture.window())));
-    QCOMPARE(boxes(fixture), QStringList());
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList());
     const QList<StubRequest> requests = settledRequests(stub);
     QCOMPARE(requests.size(), 1);
     const StubRequest& request = requests.first();
@@ -213,9 +195,9 @@ void SubmissionTest::captchaReplies_data() {
     QTest::newRow("marker in other case")
         << QByteArray("[*]LOGIN_OK[*]333333[*]") << kUpdating << QStringList();
     QTest::newRow("accepted without a captcha part")
-        << QByteArray("[*]login_ok") << kUpdating << QStringList{box(kNoCaptchaPart)};
+        << QByteArray("[*]login_ok") << kUpdating << QStringList{untitledBox(kNoCaptchaPart)};
     QTest::newRow("accepted with two parts only")
-        << QByteArray("login_ok[*]444444") << kUpdating << QStringList{box(kNoCaptchaPart)};
+        << QByteArray("login_ok[*]444444") << kUpdating << QStringList{untitledBox(kNoCaptchaPart)};
 }
 
 void SubmissionTest::captchaReplies() {
@@ -233,7 +215,7 @@ void SubmissionTest::captchaReplies() {
     captcha_and_submit(fixture.session(), 1);
 
     QCOMPARE(captchaLabel(fixture.window()), label);
-    QCOMPARE(boxes(fixture), shown);
+    QCOMPARE(shownBoxes(fixture.boxes()), shown);
     QCOMPARE(decodedSubmissions(settledRequests(stub)), QStringList{captchaRequest()});
 }
 
@@ -262,7 +244,7 @@ void SubmissionTest::failedCaptchaRequestLeavesTheLabelUpdating() {
     captcha_and_submit(fixture.session(), 1);
 
     QCOMPARE(captchaLabel(fixture.window()), kUpdating);
-    QCOMPARE(boxes(fixture), QStringList());
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList());
     if (stub) {
         QCOMPARE(decodedSubmissions(settledRequests(*stub)), QStringList{captchaRequest()});
     }
@@ -288,7 +270,7 @@ void SubmissionTest::acceptedSubmissionClearsTheFormBeforeReporting() {
     });
     captcha_and_submit(fixture.session(), 2);
 
-    QCOMPARE(boxes(fixture), QStringList{box(kDone)});
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList{untitledBox(kDone)});
     QCOMPARE(formWhileShown, QStringList(4, QString()));
     QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{6}  $")).match(labelWhileShown).hasMatch(),
              qPrintable(labelWhileShown));
@@ -302,7 +284,7 @@ void SubmissionTest::acceptedSubmissionClearsTheFormBeforeReporting() {
     const QString second = labelWhileShown.trimmed();
     fill(window, {kKeyword, kQq, kMail, second});
     captcha_and_submit(fixture.session(), 2);
-    QCOMPARE(boxes(fixture), (QStringList{box(kDone), box(kDone)}));
+    QCOMPARE(shownBoxes(fixture.boxes()), (QStringList{untitledBox(kDone), untitledBox(kDone)}));
     QCOMPARE(decodedSubmissions(settledRequests(stub)).value(2),
              submission(second, kKeyword, kQq, kMail));
 }
@@ -363,7 +345,7 @@ void SubmissionTest::sendsTheCleanedValues() {
 
     QCOMPARE(decodedSubmissions(settledRequests(stub)),
              (QStringList{captchaRequest(), submission(captcha, sent[0], sent[1], sent[2])}));
-    QCOMPARE(boxes(fixture), QStringList{box(kDone)});
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList{untitledBox(kDone)});
     QCOMPARE(boxTexts(window), QStringList(4, QString()));
 }
 
@@ -438,7 +420,7 @@ void SubmissionTest::refusedBeforeSending() {
 
     captcha_and_submit(fixture.session(), 2);
 
-    QCOMPARE(boxes(fixture), QStringList{box(shown)});
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList{untitledBox(shown)});
     QCOMPARE(settledRequests(stub).size(), 0);
     QCOMPARE(boxTexts(window), typed);
     QCOMPARE(captchaLabel(window), label);
@@ -492,7 +474,7 @@ void SubmissionTest::comparesWithTheLabelAsItReads() {
 
     captcha_and_submit(fixture.session(), 2);
 
-    QCOMPARE(boxes(fixture), QStringList{box(kWrongCaptcha)});
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList{untitledBox(kWrongCaptcha)});
     QStringList expected;
     if (fetchFails) {
         expected.append(captchaRequest());
@@ -514,29 +496,30 @@ void SubmissionTest::serverVerdicts_data() {
 
     const QString kept = QStringLiteral("123456  ");
     QTest::newRow("service rejects an old captcha")
-        << QString() << QByteArray() << QStringList{box(kWrongCaptcha)} << kept << false;
+        << QString() << QByteArray() << QStringList{untitledBox(kWrongCaptcha)} << kept << false;
     QTest::newRow("login_err") << QString() << QByteArray("[*]login_err[*]")
-                               << QStringList{box(kWrongCaptcha)} << kept << false;
+                               << QStringList{untitledBox(kWrongCaptcha)} << kept << false;
     QTest::newRow("both markers, login_ok first")
         << QString() << QByteArray("[*]login_ok[*]777777[*]login_err[*]")
-        << QStringList{box(kWrongCaptcha)} << kept << false;
+        << QStringList{untitledBox(kWrongCaptcha)} << kept << false;
     QTest::newRow("both markers in a GBK reply")
         << QString() << toCodePage(QStringLiteral("[*]login_ok[*]777777[*]提交失败：login_err"))
-        << QStringList{box(kWrongCaptcha)} << kept << false;
+        << QStringList{untitledBox(kWrongCaptcha)} << kept << false;
     QTest::newRow("login_ok") << QString() << QByteArray("[*]login_ok[*]777777[*]")
-                              << QStringList{box(kDone)} << QStringLiteral("777777  ") << true;
+                              << QStringList{untitledBox(kDone)} << QStringLiteral("777777  ")
+                              << true;
     QTest::newRow("login_ok in a GBK reply")
         << QString() << toCodePage(QStringLiteral("成功[*]login_ok[*]七七七[*]"))
-        << QStringList{box(kDone)} << QStringLiteral("七七七  ") << true;
+        << QStringList{untitledBox(kDone)} << QStringLiteral("七七七  ") << true;
     QTest::newRow("login_ok without a captcha part")
-        << QString() << QByteArray("[*]login_ok") << QStringList{box(kNoCaptchaPart)} << kept
-        << false;
+        << QString() << QByteArray("[*]login_ok") << QStringList{untitledBox(kNoCaptchaPart)}
+        << kept << false;
     QTest::newRow("neither marker")
         << QString() << QByteArray("[*]bad_request[*]") << QStringList() << kept << false;
     QTest::newRow("marker in other case")
         << QString() << QByteArray("[*]Login_Ok[*]777777[*]") << QStringList() << kept << false;
     // Nothing answered: the user is told, and the entries keep what was typed.
-    const QStringList noAnswer{box(QStringLiteral("服务器没有响应，请检查网络后再试"))};
+    const QStringList noAnswer{untitledBox(QStringLiteral("服务器没有响应，请检查网络后再试"))};
     QTest::newRow("status 500") << QStringLiteral("status:500") << QByteArray() << noAnswer << kept
                                 << false;
     QTest::newRow("empty reply") << QStringLiteral("empty") << QByteArray() << noAnswer << kept
@@ -574,7 +557,7 @@ void SubmissionTest::serverVerdicts() {
 
     captcha_and_submit(fixture.session(), 2);
 
-    QCOMPARE(boxes(fixture), shown);
+    QCOMPARE(shownBoxes(fixture.boxes()), shown);
     QCOMPARE(captchaLabel(window), label);
     QCOMPARE(boxTexts(window), cleared ? QStringList(4, QString()) : typed);
     if (url == stub.baseUrl()) {
@@ -594,11 +577,12 @@ void SubmissionTest::anEmptyBoxDoesNotCarryOverToTheNextSubmission() {
 
     fill(window, {kKeyword, QStringLiteral("  "), kMail, captcha});
     captcha_and_submit(fixture.session(), 2);
-    QCOMPARE(boxes(fixture), QStringList{box(kIncomplete)});
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList{untitledBox(kIncomplete)});
 
     window.Tip(1)->setText(kQq);
     captcha_and_submit(fixture.session(), 2);
-    QCOMPARE(boxes(fixture), (QStringList{box(kIncomplete), box(kDone)}));
+    QCOMPARE(shownBoxes(fixture.boxes()),
+             (QStringList{untitledBox(kIncomplete), untitledBox(kDone)}));
     QCOMPARE(decodedSubmissions(settledRequests(stub)),
              (QStringList{captchaRequest(), submission(captcha, kKeyword, kQq, kMail)}));
 }
@@ -630,7 +614,7 @@ void SubmissionTest::otherModesDoNothing() {
     fill(window, {});
     captcha_and_submit(fixture.session(), mode);
 
-    QCOMPARE(boxes(fixture), QStringList());
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList());
     QCOMPARE(settledRequests(stub).size(), 0);
     QCOMPARE(captchaLabel(window), QStringLiteral("123456  "));
 }

@@ -2,6 +2,7 @@
 
 #include "client/session.h"
 #include "support/modalwatcher.h"
+#include "support/recordingbrowser.h"
 
 #include <QList>
 #include <QObject>
@@ -13,15 +14,6 @@
 
 class Fmain;
 class StubService;
-
-// Stands for the desktop's browser: receives the addresses that would be opened.
-class RecordingBrowser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 // A session with its main window wired as the program wires it, for tests of the client
 // in-process:
