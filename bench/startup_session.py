@@ -1,13 +1,15 @@
-"""The processes of bench/startup: the display, the stub services, and the measured programs
-with their process trees, their resident memory and their reports."""
+"""The processes of bench/startup: the display and the stub services (as the tests start
+them, with tests/support/clientsession.py), and the measured programs with their process
+trees, their resident memory and their reports."""
 
 import ctypes
 import os
-import select
 import signal
 import subprocess
 import sys
 import time
+
+from clientsession import LOOPBACK_NO_PROXY, Stub, XvfbDisplay
 
 SAMPLE_S = 0.005
 PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
@@ -77,53 +79,28 @@ class Session:
     def start_display(self):
         if self.display:
             return
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self.keep.add(self.xvfb.pid)
-        number = b""
-        deadline = time.monotonic() + 10
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_end], [], [], 0.2)
-            if ready:
-                chunk = os.read(read_end, 64)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(read_end)
-        if not number.strip().isdigit():
+        try:
+            self.xvfb = XvfbDisplay()
+        except RuntimeError:
             fail("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
+        self.keep.add(self.xvfb.process.pid)
+        self.display = self.xvfb.name
 
     def start_service(self, content, ports, faults=()):
-        command = [os.path.join(self.bin, "keyword-stub-service"), "--content", content]
-        for _ in range(ports):
-            command += ["--port", "0"]
-        for fault in faults:
-            command += ["--fault", fault]
-        service = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
-        self.keep.add(service.pid)
+        """The stub service serving the content folder as it is, on `ports` free loopback
+        ports, without a request log; returns it (a Stub)."""
+        try:
+            service = Stub(os.path.join(self.bin, "keyword-stub-service"), self.work, content,
+                           faults, ports, name="stub-%d" % (len(self.services) + 1), log=False)
+        except RuntimeError as error:
+            fail(str(error))
+        self.keep.add(service.process.pid)
         self.services.append(service)
-        found = []
-        while len(found) < ports:
-            line = service.stdout.readline()
-            if not line:
-                fail("the stub service did not start: " + " ".join(command))
-            if line.startswith("port "):
-                found.append(int(line.split()[1]))
-        return found
+        return service
 
     def stop(self):
         for process in self.services + ([self.xvfb] if self.xvfb else []):
-            process.terminate()
-        for process in self.services + ([self.xvfb] if self.xvfb else []):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+            process.close()
         self.reap_helpers()
 
     def reap_helpers(self):
@@ -157,8 +134,7 @@ class Session:
         os.makedirs(os.path.join(folder, "config"))
         report = os.path.join(folder, "report.txt")
         env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
-                   XDG_CONFIG_HOME=os.path.join(folder, "config"),
-                   no_proxy="127.0.0.1,localhost", NO_PROXY="127.0.0.1,localhost")
+                   XDG_CONFIG_HOME=os.path.join(folder, "config"), **LOOPBACK_NO_PROXY)
         command = [part.replace("{report}", report) for part in command]
         with open(os.path.join(folder, "stderr.txt"), "wb") as errors:
             start = now_ns()
@@ -188,7 +164,7 @@ class Session:
 
     def timed(self, command):
         """Runs a command to its end; returns (seconds, stdout)."""
-        env = dict(os.environ, no_proxy="127.0.0.1,localhost", NO_PROXY="127.0.0.1,localhost")
+        env = dict(os.environ, **LOOPBACK_NO_PROXY)
         start = now_ns()
         result = subprocess.run(command, env=env, capture_output=True)
         taken = (now_ns() - start) / 1e9

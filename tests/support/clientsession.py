@@ -8,6 +8,7 @@
 - Stub: the stub service on free loopback ports, with a content folder, faults and its
   request log read back, over HTTPS when given a certificate and key (testcerts.py makes
   them);
+- write_deployment(): the deployment file that points the client at the servers;
 - Client: keyword-client with a deployment file of its own, a settings folder and the
   buses and display it is given;
 - join_accessibility_bus() and Reader: the window read through AT-SPI the way a screen
@@ -177,22 +178,31 @@ class AccessibilityBus:
 class Stub:
     """The stub service on free loopback ports (one listener each), serving a content
     folder of the given files (text as UTF-8, which the stub sends in the code page; bytes
-    as they are), with faults ("RESOURCE=MODE[@N]") and a request log. `port` asks for
-    the first listener's port (0: any free one). With `tls`, a (certificate, key) pair of
-    PEM files, every listener speaks HTTPS and the addresses are https:// ones."""
+    as they are), or, given a path, that folder as it is, with faults ("RESOURCE=MODE[@N]")
+    and a request log (none with `log` false: a benchmark keeps the stub's work to the
+    answers). `port` asks for the first listener's port (0: any free one). With `tls`, a
+    (certificate, key) pair of PEM files, every listener speaks HTTPS and the addresses
+    are https:// ones. Raises RuntimeError when the service does not report its ports."""
 
     def __init__(self, program, folder, content, faults=(), ports=1, name="stub", port=0,
-                 tls=None):
+                 tls=None, log=True):
         self.folder = os.path.join(folder, name)
-        self.content = os.path.join(self.folder, "content")
-        os.makedirs(self.content)
-        for resource, data in content.items():
-            mode = "wb" if isinstance(data, bytes) else "w"
-            encoding = None if isinstance(data, bytes) else "utf-8"
-            with open(os.path.join(self.content, resource), mode, encoding=encoding) as file:
-                file.write(data)
-        self.log = os.path.join(self.folder, "requests.log")
-        argv = [program, "--content", self.content, "--log", self.log]
+        if isinstance(content, str):
+            self.content = content
+            os.makedirs(self.folder)
+        else:
+            self.content = os.path.join(self.folder, "content")
+            os.makedirs(self.content)
+            for resource, data in content.items():
+                mode = "wb" if isinstance(data, bytes) else "w"
+                encoding = None if isinstance(data, bytes) else "utf-8"
+                with open(os.path.join(self.content, resource), mode,
+                          encoding=encoding) as file:
+                    file.write(data)
+        self.log = os.path.join(self.folder, "requests.log") if log else None
+        argv = [program, "--content", self.content]
+        if self.log is not None:
+            argv += ["--log", self.log]
         argv += ["--port", str(port)] + ["--port", "0"] * (ports - 1)
         for fault in faults:
             argv += ["--fault", fault]
@@ -220,7 +230,7 @@ class Stub:
         """Every request received so far, in order, as the log's objects; a line still
         being written is left out."""
         found = []
-        if not os.path.exists(self.log):
+        if self.log is None or not os.path.exists(self.log):
             return found
         with open(self.log, encoding="utf-8") as log:
             for line in log:
@@ -249,10 +259,12 @@ class Stub:
 # --- the client -----------------------------------------------------------------------------
 
 def write_deployment(path, server_a, server_b=None, **values):
-    """A deployment file pointing the client at the servers; other keys as given."""
+    """A deployment file pointing the client at the servers; other keys as given. A key
+    given as None is left out, so that the build's default holds (settings_app_name=None:
+    the settings file of the build's own name)."""
     lines = ["[deployment]", f"server_a_url = {server_a}", f"server_b_url = {server_b or server_a}"]
     values.setdefault("settings_app_name", DEFAULT_SETTINGS_NAME)
-    lines += [f"{key} = {value}" for key, value in values.items()]
+    lines += [f"{key} = {value}" for key, value in values.items() if value is not None]
     with open(path, "w", encoding="utf-8") as file:
         file.write("\n".join(lines) + "\n")
     return path
