@@ -1,3 +1,4 @@
+#include "support/clientprocess.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 
@@ -122,15 +123,10 @@ void InstallKeyFormatTest::aNewKeyIsInTheUsersFormats() {
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QFile deployment(home.filePath(QStringLiteral("deployment.ini")));
-    QVERIFY(deployment.open(QIODevice::WriteOnly));
-    deployment.write(QStringLiteral("[deployment]\nserver_a_url = %1\nserver_b_url = %1\n"
-                                    "settings_app_name = %2\n")
-                         .arg(stub.baseUrl(), kSettingsName)
-                         .toUtf8());
-    deployment.close();
+    const QString deployment = home.filePath(QStringLiteral("deployment.ini"));
+    QVERIFY(writeClientDeployment(deployment, stub.baseUrl(), kSettingsName));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = clientEnvironment(home.filePath(QStringLiteral("config")));
     for (const QString& name : environment.keys()) {
         if (name.startsWith(QLatin1String("LC_"))) {
             environment.remove(name);
@@ -138,16 +134,11 @@ void InstallKeyFormatTest::aNewKeyIsInTheUsersFormats() {
     }
     environment.insert(QStringLiteral("LANG"), language);
     environment.insert(QStringLiteral("LC_ALL"), language);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
     const QDateTime before = QDateTime::currentDateTime();
-    program.start(QStringLiteral(KC_CLIENT_PATH),
-                  {QStringLiteral("--deployment"), deployment.fileName()});
-    QVERIFY(program.waitForStarted(10000));
+    const std::unique_ptr<QProcess> program =
+        startClientProcess(QStringLiteral(KC_CLIENT_PATH), deployment, environment);
+    QVERIFY(program != nullptr);
     const auto registered = [&stub] {
         for (const StubRequest& request : stub.requests()) {
             if (request.path.endsWith(QLatin1String("/ip.asp"))) {
@@ -158,8 +149,7 @@ void InstallKeyFormatTest::aNewKeyIsInTheUsersFormats() {
     };
     QTRY_VERIFY_WITH_TIMEOUT(!registered().isEmpty(), 30000);
     const QDateTime after = QDateTime::currentDateTime();
-    program.kill();
-    program.waitForFinished(10000);
+    stopClientProcess(*program);
 
     const QString key = storedKey(
         home.filePath(QStringLiteral("config/") + kSettingsName + QStringLiteral(".ini")));
