@@ -162,16 +162,6 @@ class Session:
             fail("%s ended with status %d (see %s)" % (name, process.returncode, folder))
         return start, moments, peak
 
-    def timed(self, command):
-        """Runs a command to its end; returns (seconds, stdout)."""
-        env = dict(os.environ, **LOOPBACK_NO_PROXY)
-        start = now_ns()
-        result = subprocess.run(command, env=env, capture_output=True)
-        taken = (now_ns() - start) / 1e9
-        if result.returncode != 0:
-            fail("%s failed: %s" % (" ".join(command), result.stderr.decode(errors="replace")))
-        return taken, result.stdout
-
 
 def read_report(path):
     moments = {}
