@@ -98,9 +98,10 @@ protected:
 
 private:
     void exchanges() {
-        const QString key = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                            QStringLiteral("*%1").arg(QRandomGenerator::global()->bounded(100000), 5, 10,
-                                                      QLatin1Char('0'));
+        const QString key =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+            QStringLiteral("*%1").arg(QRandomGenerator::global()->bounded(100000), 5, 10,
+                                      QLatin1Char('0'));
         const std::string keyForm = "id=" + escaped(key);
         const std::string captchaForm =
             "id=" + escaped(QStringLiteral("[*]1[*]验证码6位[*]关键词[*]网址[*]邮箱[*]") + key +

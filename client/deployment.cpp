@@ -51,10 +51,14 @@ const std::vector<Key>& keys() {
     static const std::vector<Key> table = {
         {"server_a_url", [](Deployment& d, const QString& v) { d.server_a_url = v; },
          [](const Deployment& d) { return d.server_a_url; },
-         [](const Deployment& d) { return isServerBase(d.server_a_url) ? QString() : kServerRule; }},
+         [](const Deployment& d) {
+             return isServerBase(d.server_a_url) ? QString() : kServerRule;
+         }},
         {"server_b_url", [](Deployment& d, const QString& v) { d.server_b_url = v; },
          [](const Deployment& d) { return d.server_b_url; },
-         [](const Deployment& d) { return isServerBase(d.server_b_url) ? QString() : kServerRule; }},
+         [](const Deployment& d) {
+             return isServerBase(d.server_b_url) ? QString() : kServerRule;
+         }},
         {"settings_app_name", [](Deployment& d, const QString& v) { d.settings_app_name = v; },
          [](const Deployment& d) { return d.settings_app_name; },
          [](const Deployment& d) {

@@ -61,7 +61,8 @@ public:
         add(QStringLiteral("title: %1 becomes the window title").arg(quoted(title)));
     }
     void showUpgradeBox() override {
-        add(QStringLiteral("upgrade box: \"本软件已经升级，请下载新版后使用\" titled \"升级提示\""));
+        add(QStringLiteral(
+            "upgrade box: \"本软件已经升级，请下载新版后使用\" titled \"升级提示\""));
     }
     void openUpgradeAddress(const QString& address) override {
         add(QStringLiteral("upgrade address: ") +
@@ -179,8 +180,9 @@ DocumentCheck checkDocument(const QString& document, qint64 replyBytes) {
             "other attempts, and applies nothing of it");
         return check;
     }
-    check.lines << QStringLiteral("marker: [ok] found: the server link takes this reply as the "
-                                  "document and enables the submit button");
+    check.lines << QStringLiteral(
+        "marker: [ok] found: the server link takes this reply as the "
+        "document and enables the submit button");
     ReportTarget target(check.lines);
     try {
         configdoc::applyDocument(document, target);
@@ -192,8 +194,9 @@ DocumentCheck checkDocument(const QString& document, qint64 replyBytes) {
         check.outcome = DocumentCheck::Outcome::Stopped;
         return check;
     }
-    check.lines << QStringLiteral("applied: the whole document; the start-up goes on with the "
-                                  "registration, the captcha and the demo page");
+    check.lines << QStringLiteral(
+        "applied: the whole document; the start-up goes on with the "
+        "registration, the captcha and the demo page");
     return check;
 }
 
@@ -222,8 +225,8 @@ int checkDocumentFile(const QString& file, const Deployment& deployment) {
         bytes += chunk;
     }
     if (failed) {
-        const QString reason = QFileInfo(file).isDir() ? QStringLiteral("it is a folder")
-                                                       : input.errorString();
+        const QString reason =
+            QFileInfo(file).isDir() ? QStringLiteral("it is a folder") : input.errorString();
         std::fputs(QStringLiteral("keyword-client: cannot read the document %1: %2\n")
                        .arg(file, reason)
                        .toUtf8()

@@ -131,9 +131,11 @@ void DeploymentTest::refusesBadFiles_data() {
     QTest::newRow("time-out too long") << group + "http_timeout_ms = 99999999999\n"
                                        << QStringLiteral("\"99999999999\"");
     QTest::newRow("carriage return in a value is written as an escape")
-        << group + "http_timeout_ms = 5\r0\n" << QStringLiteral("has the value \"5\\r0\"");
+        << group + "http_timeout_ms = 5\r0\n"
+        << QStringLiteral("has the value \"5\\r0\"");
     QTest::newRow("terminal escape in a key is written as an escape")
-        << group + "colour\x1b[2J = blue\n" << QStringLiteral("unknown key \"colour\\u001b[2J\"");
+        << group + "colour\x1b[2J = blue\n"
+        << QStringLiteral("unknown key \"colour\\u001b[2J\"");
 }
 
 void DeploymentTest::refusesBadFiles() {

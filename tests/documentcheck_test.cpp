@@ -117,8 +117,9 @@ void DocumentCheckTest::steps_data() {
     QTest::newRow("demo document") << demoDocument() << demoSteps() << true;
 
     QTest::newRow("forced upgrade")
-        << QStringLiteral("[ok][biaoti]新标题[biaoti][banben]20170827[banben]"
-                          "[shengji]https://example.com/new[shengji][news]不会显示[news]")
+        << QStringLiteral(
+               "[ok][biaoti]新标题[biaoti][banben]20170827[banben]"
+               "[shengji]https://example.com/new[shengji][news]不会显示[news]")
         << QStringList{kMarker,
                        QStringLiteral("title: \"新标题\" becomes the window title"),
                        QStringLiteral("version: \"20170827\" reads as 20170827, greater than "
@@ -142,9 +143,10 @@ void DocumentCheckTest::steps_data() {
                        QStringLiteral("version: \"99999999\" reads as 99999999, greater than "
                                       "20170826: upgrade forced"),
                        kUpgradeBox,
-                       QStringLiteral("upgrade address: \"file:///tmp/setup.exe\": refused, not "
-                                      "an http:// or https:// web address; nothing is opened and "
-                                      "a box \"出现错误，未能打开下载页面\" titled \"提示\" says so"),
+                       QStringLiteral(
+                           "upgrade address: \"file:///tmp/setup.exe\": refused, not "
+                           "an http:// or https:// web address; nothing is opened and "
+                           "a box \"出现错误，未能打开下载页面\" titled \"提示\" says so"),
                        QStringLiteral("end: the program ends at once; ") + kSkipped}
         << false;
     QTest::newRow("upgrade address on the file's last line")
@@ -212,9 +214,11 @@ void DocumentCheckTest::steps_data() {
                        kApplied}
         << true;
     QTest::newRow("hand-typed link addresses")
-        << QStringLiteral("[ok][n1]下载[*]www.example.com/新版 下载[n1]"
-                          "[n2]查询[*] http://x/?a=1|2&y={1}\r\n[n2]")
-        << QStringList{kMarker, QStringLiteral("link button 1 caption: \"下载\""),
+        << QStringLiteral(
+               "[ok][n1]下载[*]www.example.com/新版 下载[n1]"
+               "[n2]查询[*] http://x/?a=1|2&y={1}\r\n[n2]")
+        << QStringList{kMarker,
+                       QStringLiteral("link button 1 caption: \"下载\""),
                        QStringLiteral("link button 1 address: \"www.example.com/新版 下载\": a "
                                       "click opens it in the browser as \"http://www.example.com/"
                                       "%E6%96%B0%E7%89%88%20%E4%B8%8B%E8%BD%BD\""),
@@ -293,12 +297,15 @@ void DocumentCheckTest::oversizeReplyStops() {
 void DocumentCheckTest::quoting_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain Chinese") << QStringLiteral("关键词 登记") << QStringLiteral("\"关键词 登记\"");
+    QTest::newRow("plain Chinese")
+        << QStringLiteral("关键词 登记") << QStringLiteral("\"关键词 登记\"");
     QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
-    QTest::newRow("line breaks") << QStringLiteral("a\r\nb\tc") << QStringLiteral("\"a\\r\\nb\\tc\"");
+    QTest::newRow("line breaks") << QStringLiteral("a\r\nb\tc")
+                                 << QStringLiteral("\"a\\r\\nb\\tc\"");
     QTest::newRow("quote and backslash")
         << QStringLiteral("say \"hi\" C:\\x") << QStringLiteral("\"say \\\"hi\\\" C:\\\\x\"");
-    QTest::newRow("terminal escape") << QStringLiteral("\x1b[2J") << QStringLiteral("\"\\u001b[2J\"");
+    QTest::newRow("terminal escape")
+        << QStringLiteral("\x1b[2J") << QStringLiteral("\"\\u001b[2J\"");
     QTest::newRow("zero and delete")
         << QString(QChar(0)) + QChar(0x7F) << QStringLiteral("\"\\u0000\\u007f\"");
     QTest::newRow("next line and separators")
@@ -325,24 +332,27 @@ void DocumentCheckTest::program_data() {
     QTest::addColumn<QString>("lastLine");
 
     const AnsiCodec gbk("GBK");
-    QTest::newRow("demo document in GBK")
-        << gbk.encode(demoDocument()) << false << 0 << kApplied;
+    QTest::newRow("demo document in GBK") << gbk.encode(demoDocument()) << false << 0 << kApplied;
     QTest::newRow("forced upgrade on stdin")
-        << gbk.encode(QStringLiteral("[ok][banben]20170827[banben][shengji]http://a.example/[shengji]"))
+        << gbk.encode(
+               QStringLiteral("[ok][banben]20170827[banben][shengji]http://a.example/[shengji]"))
         << true << 1 << QStringLiteral("end: the program ends at once; ") + kSkipped;
     QTest::newRow("link without separator")
         << gbk.encode(QStringLiteral("[ok][n1]客服[n1]")) << false << 1
-        << QStringLiteral("stop: link button 1's [n1] value has no \"[*]\", so its address stays "
-                          "as it was; the start-up stops here; ") +
+        << QStringLiteral(
+               "stop: link button 1's [n1] value has no \"[*]\", so its address stays "
+               "as it was; the start-up stops here; ") +
                kSkipped;
     QTest::newRow("no marker") << QByteArray("[biaoti]x[biaoti]") << true << 1
-                               << QStringLiteral("stop: no [ok] marker: the server link counts "
-                                                 "this reply as no answer, tries the other "
-                                                 "attempts, and applies nothing of it");
+                               << QStringLiteral(
+                                      "stop: no [ok] marker: the server link counts "
+                                      "this reply as no answer, tries the other "
+                                      "attempts, and applies nothing of it");
     QTest::newRow("over the reply limit")
         << QByteArray("[ok]") + QByteArray(platform::HttpLimits{}.maxBodyBytes, ' ') << false << 1
-        << QStringLiteral("stop: more than 16777216 bytes, the most a client takes in one "
-                          "reply: the server link counts it as no answer");
+        << QStringLiteral(
+               "stop: more than 16777216 bytes, the most a client takes in one "
+               "reply: the server link counts it as no answer");
     QTest::newRow("invalid GBK bytes shown as replacement")
         << QByteArray("[ok][biaoti]\xff\xfe[biaoti]") << false << 0 << kApplied;
 }
@@ -381,9 +391,9 @@ void DocumentCheckTest::programAgreesWithTheCheck() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[deployment]\ncode_page = UTF-8\n");
     file.close();
-    const Run run = runCheck({QStringLiteral("--deployment"), deployment,
-                              QStringLiteral("--check-document"),
-                              QStringLiteral(KC_STUB_DEMO_DIR "/list.txt")});
+    const Run run =
+        runCheck({QStringLiteral("--deployment"), deployment, QStringLiteral("--check-document"),
+                  QStringLiteral(KC_STUB_DEMO_DIR "/list.txt")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, demoSteps().join(QLatin1Char('\n')) + QLatin1Char('\n'));
 
@@ -393,8 +403,9 @@ void DocumentCheckTest::programAgreesWithTheCheck() {
         QCOMPARE(unreadable.exitCode, 2);
         QCOMPARE(unreadable.out, QString());
         QCOMPARE(unreadable.err.count(QLatin1Char('\n')), 1);
-        QVERIFY2(unreadable.err.startsWith(QLatin1String("keyword-client: cannot read the document ")),
-                 qPrintable(unreadable.err));
+        QVERIFY2(
+            unreadable.err.startsWith(QLatin1String("keyword-client: cannot read the document ")),
+            qPrintable(unreadable.err));
     }
     // A bad command line or deployment is refused before any document is read.
     QCOMPARE(runCheck({QStringLiteral("--check-document")}).exitCode, 2);

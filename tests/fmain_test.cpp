@@ -12,6 +12,8 @@
 #include "windows/pressablelabel.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -19,8 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -337,8 +337,8 @@ void FmainTest::captionsAreDrawnInASongFace() {
     QVERIFY(QFontDatabase::hasFamily(asked.first()));
     const QStringList preferred = windows::songtiFamilies();
     QCOMPARE(preferred.mid(preferred.size() - asked.size()), asked);
-    for (const QWidget* widget : std::initializer_list<const QWidget*>{m_window.get(),
-                                  widgetByLabel(*m_window, QStringLiteral("C_gn(0)"))}) {
+    for (const QWidget* widget : std::initializer_list<const QWidget*>{
+             m_window.get(), widgetByLabel(*m_window, QStringLiteral("C_gn(0)"))}) {
         QVERIFY(widget != nullptr);
         const QString drawnIn = QFontInfo(widget->font()).family();
         QVERIFY2(songFaces.contains(drawnIn), qPrintable(drawnIn));

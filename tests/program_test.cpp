@@ -75,8 +75,8 @@ std::unique_ptr<QProcess> ProgramTest::startClient(const StubService& stub, bool
     QProcessEnvironment environment =
         clientEnvironment(m_home->filePath(QStringLiteral("config")),
                           onDisplay ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
         environment.remove(QLatin1String(name));
     }
     for (const QString& variable : proxyVariables) {
@@ -273,8 +273,8 @@ void ProgramTest::theClientAndThePageTakeTheSameWay_data() {
     QTest::newRow("http_proxy, loopback through it too")
         << QStringList{proxied} << QStringLiteral("127.0.0.1") << true;
     QTest::newRow("no_proxy names the loopback address")
-        << QStringList{proxied, QStringLiteral("no_proxy=127.0.0.1")}
-        << QStringLiteral("127.0.0.1") << false;
+        << QStringList{proxied, QStringLiteral("no_proxy=127.0.0.1")} << QStringLiteral("127.0.0.1")
+        << false;
 }
 
 void ProgramTest::theClientAndThePageTakeTheSameWay() {
@@ -291,9 +291,9 @@ void ProgramTest::theClientAndThePageTakeTheSameWay() {
     QVERIFY2(proxy.isRunning(), qPrintable(proxy.errorText()));
     StubService stub({}, m_content->path());
     QVERIFY(stub.isRunning());
-    const auto program = startClient(
-        stub, false, false,
-        variables.replaceInStrings(QStringLiteral("<proxy>"), proxy.address()), host);
+    const auto program =
+        startClient(stub, false, false,
+                    variables.replaceInStrings(QStringLiteral("<proxy>"), proxy.address()), host);
     QVERIFY(program);
 
     const QStringList sequence{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),

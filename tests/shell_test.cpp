@@ -64,21 +64,21 @@ void ShellTest::opensOnlyWebAddresses_data() {
         << QStringLiteral("https://example.com/下载/新版.html")
         << QStringLiteral("https://example.com/%E4%B8%8B%E8%BD%BD/%E6%96%B0%E7%89%88.html")
         << false;
-    QTest::newRow("upper-case scheme")
-        << QStringLiteral("HTTPS://example.com/") << QStringLiteral("https://example.com/") << false;
+    QTest::newRow("upper-case scheme") << QStringLiteral("HTTPS://example.com/")
+                                       << QStringLiteral("https://example.com/") << false;
     QTest::newRow("a document's last line")
         << QStringLiteral("http://dl.example.com/new.exe\r\n")
         << QStringLiteral("http://dl.example.com/new.exe") << false;
     QTest::newRow("tabs and spaces around")
         << QStringLiteral("\t http://x/a \t") << QStringLiteral("http://x/a") << false;
-    QTest::newRow("space inside") << QStringLiteral("http://x/a b") << QStringLiteral("http://x/a%20b")
-                                  << false;
+    QTest::newRow("space inside") << QStringLiteral("http://x/a b")
+                                  << QStringLiteral("http://x/a%20b") << false;
     QTest::newRow("bar") << QStringLiteral("http://x/?a=1|2") << QStringLiteral("http://x/?a=1%7C2")
                          << false;
     QTest::newRow("braces") << QStringLiteral("http://x/?y={1}")
                             << QStringLiteral("http://x/?y=%7B1%7D") << false;
-    QTest::newRow("stray percent") << QStringLiteral("http://x/100%")
-                                   << QStringLiteral("http://x/100%25") << false;
+    QTest::newRow("stray percent")
+        << QStringLiteral("http://x/100%") << QStringLiteral("http://x/100%25") << false;
     QTest::newRow("www address") << QStringLiteral("www.qq.com/a")
                                  << QStringLiteral("http://www.qq.com/a") << false;
     // Handed over as one address (the opener takes no shell), its spaces encoded.

@@ -115,9 +115,11 @@ void StubServiceTest::servesContentFiles_data() {
         << "sub/page.htm" << QString("一").toUtf8() << "GET" << QByteArray("\xD2\xBB") << html;
     QTest::newRow("character GBK lacks")
         << "list.txt" << QString("a😀b").toUtf8() << "GET" << QByteArray("a?b") << text;
-    QTest::newRow("tag characters GBK lacks")
-        << "list.txt" << QByteArray("a\xF3\xA0\x81\x81\xF3\xA0\x81\xBF" "b") << "GET"
-        << QByteArray("a??b") << text;
+    QTest::newRow("tag characters GBK lacks") << "list.txt"
+                                              << QByteArray(
+                                                     "a\xF3\xA0\x81\x81\xF3\xA0\x81\xBF"
+                                                     "b")
+                                              << "GET" << QByteArray("a??b") << text;
     QTest::newRow("png unchanged")
         << "p.png" << QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\xFF") << "GET"
         << QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\xFF") << "image/png";

@@ -17,8 +17,8 @@ class QWindow;
 // keyword_make_demo_engine(host, events) makes the page inside `host`, filling it, hidden
 // until the host is shown; the engine object is the host's to delete, and deleting it
 // removes the page from the host. It returns nullptr, and makes nothing, where the engine
-// cannot draw (no OpenGL context can be made). The events are called on the window thread, never after
-// the engine is deleted.
+// cannot draw (no OpenGL context can be made). The events are called on the window thread, never
+// after the engine is deleted.
 class DemoEngine {
 public:
     struct Events {

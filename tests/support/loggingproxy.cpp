@@ -35,10 +35,10 @@ LoggingProxy::LoggingProxy() {
             _exit(1);
         }
     });
-    m_process.start(QStringLiteral("/usr/bin/python3"),
-                    {scriptPath(), QStringLiteral("--log"), logPath(m_logDir),
-                     QStringLiteral("--map"),
-                     QStringLiteral("%1=127.0.0.1").arg(QLatin1String(kServiceHost))});
+    m_process.start(
+        QStringLiteral("/usr/bin/python3"),
+        {scriptPath(), QStringLiteral("--log"), logPath(m_logDir), QStringLiteral("--map"),
+         QStringLiteral("%1=127.0.0.1").arg(QLatin1String(kServiceHost))});
     if (!m_process.waitForStarted(kStartTimeoutMs)) {
         m_error = QStringLiteral("cannot start the proxy: %1").arg(m_process.errorString());
         return;
