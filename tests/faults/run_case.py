@@ -50,17 +50,21 @@ class Stopped(BaseException):
 
 
 def _raise_stopped(signum, frame):
-    # Once: a second signal must not cut short the stopping that the first one began.
+    raise Stopped()
+
+
+def _raise_stopped_once(signum, frame):
+    # A second signal must not cut short the stopping of the case that the first began.
     signal.signal(signal.SIGTERM, signal.SIG_IGN)
     signal.signal(signal.SIGINT, signal.SIG_IGN)
     raise Stopped()
 
 
-def _stop_on_signals():
+def _stop_on_signals(handler=_raise_stopped):
     # Both taken over, also where the shell started this with SIGINT ignored (as it starts
     # background jobs), so that Ctrl-C and kill always stop it cleanly.
-    signal.signal(signal.SIGTERM, _raise_stopped)
-    signal.signal(signal.SIGINT, _raise_stopped)
+    signal.signal(signal.SIGTERM, handler)
+    signal.signal(signal.SIGINT, handler)
 
 
 def _sigterm_when_parent_ends():
@@ -155,7 +159,7 @@ def outcome_of(process, folder, result_path):
 
 def run_test(info, number, build_dir):
     _sigterm_when_parent_ends()
-    _stop_on_signals()
+    _stop_on_signals(_raise_stopped_once)
     folder = case_folder(number)
     result_path = os.path.join(folder, "result.json")
     begun = time.monotonic()
