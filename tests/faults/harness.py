@@ -9,6 +9,7 @@ itself could not be carried out).
 """
 
 import contextlib
+import importlib
 import os
 import re
 import subprocess
@@ -52,22 +53,40 @@ class Skipped(Exception):
 
 CASES = {}
 
+# What a case's test is called after, "<module>.<function>": letters, digits and "_"
+# alone, so that it can be a test's name in CMake and in ctest's patterns as it is (the
+# case names hold ";", ":", "/" and brackets).
+IDENT = re.compile(r"^[a-z0-9_]+\.[a-z0-9_]+$")
+
 
 class CaseInfo:
-    def __init__(self, name, function, quick, budget):
+    def __init__(self, name, ident, function, quick, budget):
         self.name = name
+        self.ident = ident
         self.function = function
         self.quick = quick
-        self.budget = budget  # seconds before the runner gives up on it
+        self.budget = budget  # seconds before ctest gives up on it (the test's TIMEOUT)
 
 
 def case(name, quick=False, budget=300):
     def register(function):
+        module = function.__module__.rsplit(".", 1)[-1].removesuffix("_cases")
+        ident = f"{module}.{function.__name__}"
         if name in CASES:
             raise RuntimeError(f"two cases named {name!r}")
-        CASES[name] = CaseInfo(name, function, quick, budget)
+        if not IDENT.match(ident) or any(info.ident == ident for info in CASES.values()):
+            raise RuntimeError(f"the case {name!r} needs a function name of its own: {ident}")
+        CASES[name] = CaseInfo(name, ident, function, quick, budget)
         return function
     return register
+
+
+def load_cases():
+    """Registers every case: imports each *_cases.py beside this file, in name order."""
+    for entry in sorted(os.listdir(HERE)):
+        if entry.endswith("_cases.py"):
+            importlib.import_module(entry[:-len(".py")])
+    return CASES
 
 
 # --- a case's surroundings ----------------------------------------------------------------
