@@ -165,12 +165,14 @@ class DesktopTest(unittest.TestCase):
         label = self.reader.captcha_label(window)
         first = label.name
 
-        # A click on the captcha label brings a new one, as at start-up.
+        # A click on the captcha label brings a new one, as at start-up: first the request
+        # (the label's name as the bus reports it may trail the window), then the captcha.
         x, y, width, height = extents(label)
         self.click(x + width // 2, y + height // 2)
+        wait_for("the captcha request of the click", lambda: len(self.stub.messages()) >= 2)
+        self.assertEqual([m.split("[*]")[1] for m in self.stub.messages()], ["1", "1"])
         second = wait_for("a new captcha", lambda: label.name if re.match(
             CAPTCHA_SHOWN, label.name) and label.name != first else None)
-        self.assertEqual([m.split("[*]")[1] for m in self.stub.messages()], ["1", "1"])
 
         # The user types the new captcha into its entry and presses Return there.
         entries = self.reader.entries(window)
