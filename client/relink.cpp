@@ -14,7 +14,6 @@ namespace client {
 Relink::Relink(Session& session) : m_session(session) {}
 
 void Relink::connect() {
-    m_networkReturned = false;
     Fmain& window = m_session.window();
     QObject::connect(&window, &Fmain::Lnews_Click, &window, [this] {
         if (!busy()) {
@@ -56,10 +55,9 @@ void Relink::becameIdle() {
     }
     // The system is asked about the network only once a link has failed: the answer is
     // needed only then, and asking costs some milliseconds.
-    Fmain* window = &m_session.window();
-    if (m_watched != window) {
-        m_watched = window;
-        platform::watchNetworkReturn(window, [this] { networkCameBack(); });
+    if (!m_watching) {
+        m_watching = true;
+        platform::watchNetworkReturn(&m_session.window(), [this] { networkCameBack(); });
     }
     if (m_networkReturned) {
         relink();

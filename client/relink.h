@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QPointer>
-
-class Fmain;
-
 // Linking again after the server link failed.
 namespace client {
 
@@ -39,8 +35,8 @@ private:
     Session& m_session;
     // The network came back while the client was busy.
     bool m_networkReturned = false;
-    // The window for which the system is watched (the watch ends with the window).
-    QPointer<Fmain> m_watched;
+    // Whether the system is watched (for the session's window, as long as it lasts).
+    bool m_watching = false;
 };
 
 }  // namespace client

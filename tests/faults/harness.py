@@ -65,7 +65,7 @@ class CaseInfo:
         self.ident = ident
         self.function = function
         self.quick = quick
-        self.budget = budget  # seconds before ctest gives up on it (the test's TIMEOUT)
+        self.budget = budget  # seconds before its test stops it (ctest's TIMEOUT is later)
 
 
 def case(name, quick=False, budget=300):
