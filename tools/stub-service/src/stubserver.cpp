@@ -14,6 +14,7 @@
 #include <iterator>
 #include <list>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -24,7 +25,12 @@ using namespace std::chrono_literals;
 // later connection.
 class ThreadPerTask : public httplib::TaskQueue {
 public:
-    void enqueue(std::function<void()> fn) override {
+    // The library's older releases return nothing here, the newer ones whether the task
+    // was taken; a new thread always takes it.
+    using EnqueueResult = decltype(std::declval<httplib::TaskQueue&>().enqueue(
+        std::declval<std::function<void()>>()));
+
+    EnqueueResult enqueue(std::function<void()> fn) override {
         std::lock_guard lock(m_mutex);
         reapFinished();
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -33,6 +39,7 @@ public:
                                  *done = true;
                              }),
                              done});
+        return static_cast<EnqueueResult>(true);
     }
 
     void shutdown() override {
