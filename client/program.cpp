@@ -52,6 +52,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         return checkDocumentFile(command.documentFile, *load.deployment);
     }
 
+    // Before any other thread runs: it may change the environment.
+    platform::useUtf8CharacterType();
     // The fonts' configuration is read while the toolkit connects to the display; the web
     // view's engine is loaded when the page is first shown, not here.
     platform::startReadingFontConfiguration();

@@ -5,6 +5,11 @@
 #include <QLoggingCategory>
 #include <QTranslator>
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace platform {
 
 void useChineseInterface(QCoreApplication& application) {
@@ -19,6 +24,40 @@ void useChineseInterface(QCoreApplication& application) {
             delete translator;
         }
     }
+}
+
+namespace {
+
+// The locale a category takes from the environment, as the C library reads it.
+const char* environmentLocale(const char* category) {
+    for (const char* name : {"LC_ALL", category, "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return "";
+}
+
+bool isPlainC(const char* locale) {
+    return *locale == '\0' || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0;
+}
+
+}  // namespace
+
+void useUtf8CharacterType() {
+    if (!isPlainC(environmentLocale("LC_CTYPE"))) {
+        return;
+    }
+    const char* all = std::getenv("LC_ALL");
+    const bool allDecides = all != nullptr && *all != '\0';
+    // Glibc has C.UTF-8 built in; a C library without it keeps C, as the toolkit would.
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+        return;
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
+    setenv(allDecides ? "LC_ALL" : "LC_CTYPE", "C.UTF-8", 1);
 }
 
 void quietToolkitDiagnostics() {

@@ -14,6 +14,16 @@ namespace platform {
 // are. The translators belong to the application.
 void useChineseInterface(QCoreApplication& application);
 
+// Gives the process a UTF-8 character type where the user's locale is the plain C or
+// POSIX one, as the toolkit itself would (it needs UTF-8 and otherwise switches to
+// C.UTF-8 on its own, with a warning on stderr that the user can do nothing about). Sets
+// LC_CTYPE to C.UTF-8 in the environment, or LC_ALL where that names C or POSIX, so that
+// the toolkit and the web engine's processes, which read it, find UTF-8. Dates, numbers
+// and messages stay C's: the C.UTF-8 locale differs from C in its character type alone.
+// Any other locale, UTF-8 or not, is left as it is. Call it before the application object
+// exists.
+void useUtf8CharacterType();
+
 // Turns the informational messages of the web engine's own logging categories off, and
 // the console messages of its pages short of errors, so that a normal run writes nothing
 // on stderr that its user should not read. The engine's warnings and errors still show;

@@ -50,8 +50,10 @@ MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 FOREIGN_DESKTOPS = {
     "C": (lambda t: f"{t.tm_mday} {MONTHS[t.tm_mon - 1]} {t.tm_year}",
           r"\d{2}:\d{2}:\d{2}"),
+    # The half of the day after a space, an ordinary or a narrow no-break one, as the
+    # release's locale data write it.
     "en_US.UTF-8": (lambda t: f"{t.tm_mon}-{t.tm_mday}-{t.tm_year % 100:02d}",
-                    r"\d{1,2}:\d{2}:\d{2} [AP]M"),
+                    "\\d{1,2}:\\d{2}:\\d{2}[ \u202f][AP]M"),
 }
 
 # A line that Chromium, inside the web engine, logs at level ERROR or FATAL.
@@ -331,11 +333,14 @@ class ForeignDesktopTest(unittest.TestCase):
     def test_the_engines_diagnostics_show_when_asked_for(self):
         display, stub, client, stderr = self.start_client(
             "asked", "en_US.UTF-8", {"list.txt": "[ok]", "pic_show.html": DEMO_PAGE},
-            env={"QT_LOGGING_RULES": "qt.webenginecontext.info=true"})
+            env={"QT_LOGGING_RULES": "qt.webenginecontext=true"})
         reader = Reader(client.pid)
         window = reader.main_window("暮雪心笺")
         wait_for("a captcha", lambda: CAPTCHA.match(reader.captcha_label(window).name))
-        wait_for("the engine's start-up report", lambda: "GL Type" in self.read(stderr))
+        # The report ends with the switches the engine started with, whichever level the
+        # engine's release logs it at (info, later debug).
+        wait_for("the engine's start-up report",
+                 lambda: "Init Parameters:" in self.read(stderr))
 
 
 def main():

@@ -77,12 +77,14 @@ void InstallKeyFormatTest::aNewKeyIsInTheUsersFormats_data() {
     QTest::newRow("zh_CN") << QStringLiteral("zh_CN.UTF-8") << DateWriter([](const QDate& d) {
         return QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
     }) << asciiTime << QStringList();
+    // The half of the day after a space: an ordinary one, or the narrow no-break space of
+    // newer locale data.
     QTest::newRow("en_US") << QStringLiteral("en_US.UTF-8") << DateWriter([](const QDate& d) {
         return QStringLiteral("%1-%2-%3")
             .arg(d.month())
             .arg(d.day())
             .arg(inDigits(d.year() % 100, 2, kAsciiDigits));
-    }) << QStringLiteral("(?<h>\\d{1,2}):(?<m>\\d{2}):(?<s>\\d{2}) (?<ap>AM|PM)")
+    }) << QStringLiteral("(?<h>\\d{1,2}):(?<m>\\d{2}):(?<s>\\d{2})[ \u202F](?<ap>AM|PM)")
                            << QStringList{QStringLiteral("AM"), QStringLiteral("PM")};
     QTest::newRow("de_DE") << QStringLiteral("de_DE.UTF-8") << DateWriter([](const QDate& d) {
         return QStringLiteral("%1.%2.%3")
