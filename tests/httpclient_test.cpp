@@ -452,6 +452,18 @@ void HttpClientTest::goesThroughTheProxyTheEnvironmentNames() {
         QTRY_COMPARE(stub.requests().size(), 1);
         QCOMPARE(stub.requests().first().method, QString::fromLatin1(method));
         QCOMPARE(stub.requests().first().body, request.body);
+    } else if (scheme == QLatin1String("https")) {
+        // TLS inside the tunnel, with a service that speaks none: the exchange fails and the
+        // service is asked nothing in plain text. How it fails is the service's answer to
+        // the hello. cpp-httplib 0.11 (Debian 12) ends the request line it reads at the
+        // hello's first line feed and answers 400 in plain text, and the handshake fails
+        // at once; 0.18 (Debian 13) ends a line only at CR LF, which a hello need not hold,
+        // and waits, and the exchange ends at the bound of its connection phase.
+        QVERIFY2(result.error == HttpError::Transfer ||
+                     (result.error == HttpError::Timeout &&
+                      result.detail == QLatin1String("time-out: connection")),
+                 qPrintable(result.detail));
+        QVERIFY(stub.requests().isEmpty());
     } else {
         QCOMPARE(result.error, HttpError::Transfer);
         QVERIFY(stub.requests().isEmpty());

@@ -85,9 +85,18 @@ bool DemoView::loadEngine() {
     // front after the user went elsewhere from the page, the page takes the keyboard again.
     m_formFocus = window()->focusWidget();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now != nullptr && now != this && now->window() == window()) {
-            m_formFocus = now;
+        if (now == nullptr || now == this || now->window() != window()) {
+            return;
         }
+        if (m_engine && now == m_engine->holder()) {
+            // From Qt 6.8 on, the holder (a window container) takes the widget focus itself
+            // whenever the page's window takes the keyboard, where 6.4 cleared it. It is no
+            // control of the form, and while the page has the keyboard no widget has the
+            // focus, on every release.
+            now->clearFocus();
+            return;
+        }
+        m_formFocus = now;
     });
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
         if (!m_engine || focused == nullptr) {
