@@ -25,13 +25,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KC_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps adds the libraries the program links (Qt, the web engine, libcurl);
-# nothing links what the Chinese interface needs: a Song (serif) CJK face for the captions,
-# and Qt's Chinese translations for the toolkit's own texts.
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
+# dpkg-shlibdeps adds the libraries the program and its engine module link (Qt, libcurl),
+# under the names of the release the package is built on (libqt6core6 on Debian 12,
+# libqt6core6t64 on 13): a package is for that release. Nothing links what the Chinese
+# interface needs: a Song (serif) CJK face for the captions, and Qt's Chinese translations
+# for the toolkit's own texts; nor the QML modules that the demo page loads.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-noto-cjk | fonts-arphic-uming, qt6-translations-l10n, qml6-module-qtwebengine, qml6-module-qtqml-workerscript")
-# Servers reached over https:// need the certificate authorities.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
+# Servers reached over https:// need the certificate authorities; on a Wayland desktop,
+# Qt's Wayland platform lets the window run there natively rather than through Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, qt6-wayland")
 
 include(CPack)

@@ -2,13 +2,18 @@
 """Checks what a finished build folder installs and packs.
 
   package-test.py install --build DIR --client PROGRAM --version X.Y.Z --metainfo NAME
+                          --engine-module PATH --homepage URL
       cmake --install into a temporary prefix: exactly the expected files, the desktop
-      entry and the metainfo pass Debian's validators and point at the installed program
-      and icons, the icons are the window's picture at 64 x 64 and 256 x 256.
+      entry and the metainfo pass Debian's validators (appstreamcli --strict) and point
+      at the installed program and icons, the icons are the window's picture at 64 x 64
+      and 256 x 256, the manual page renders without a warning and names every option
+      of --help, the changelog and the copyright file are in Debian's formats.
   package-test.py deb ...same options...
-      cpack -G DEB into a temporary folder: the control fields, the library and font
-      dependencies, the same files under /usr, and the unpacked program starts and tells
-      the build's version.
+      cpack -G DEB into a temporary folder: the control fields, a dependency on the
+      package that holds each library the packed programs link (as this system's dpkg
+      says) and on the font and translations, the same files under /usr, lintian finds
+      no error and no warning, and the unpacked program starts and tells the build's
+      version.
 
 Everything is written in temporary folders of the test's own (the package's staging
 folder included, through cpack -B), so it runs beside other tests on the same build.
@@ -17,8 +22,10 @@ Exit status 0 when every check passes; each failed check prints one line.
 
 import argparse
 import configparser
+import gzip
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -39,6 +46,9 @@ def expected_files(metainfo, engine_module):
         "share/metainfo/" + metainfo,
         "share/icons/hicolor/64x64/apps/" + PROGRAM + ".png",
         "share/icons/hicolor/256x256/apps/" + PROGRAM + ".png",
+        "share/man/man1/" + PROGRAM + ".1.gz",
+        "share/doc/" + PROGRAM + "/copyright",
+        "share/doc/" + PROGRAM + "/changelog.gz",
     }
 
 
@@ -190,7 +200,7 @@ def check_desktop_entry(checks, prefix):
     checks.check("Network" in keys.get("Categories", "").split(";"), "Categories lacks Network")
 
 
-def check_metainfo(checks, prefix, metainfo, version):
+def check_metainfo(checks, prefix, metainfo, version, homepage):
     path = os.path.join(prefix, "share/metainfo", metainfo)
     if not os.path.isfile(path):
         return
@@ -211,10 +221,81 @@ def check_metainfo(checks, prefix, metainfo, version):
     releases = component.findall("releases/release")
     newest = releases[0].get("version") if releases else None
     checks.check(newest == version, "the newest release is %s, the project is %s" % (newest, version))
+    checks.check(
+        component.findtext("url[@type='homepage']") == homepage,
+        "the homepage is %r, not %s" % (component.findtext("url[@type='homepage']"), homepage),
+    )
+    # The developer in either release's form: a <developer> block (AppStream 1.0) or
+    # <developer_name> (0.16); the validators above judge which one this release takes.
+    developer = "developer/name" if component.find("developer") is not None else "developer_name"
     language = "{http://www.w3.org/XML/1998/namespace}lang"
-    for element in ("name", "summary", "description/p"):
+    for element in ("name", "summary", "description/p", developer):
         languages = {node.get(language) for node in component.findall(element)}
         checks.check({None, "zh_CN"} <= languages, "%s lacks English or Simplified Chinese" % element)
+
+
+def help_options(checks, program, scratch):
+    """The long and short options that --help lists."""
+    result = checks.run([program, "--help"], env=program_environment(scratch), timeout=60)
+    return set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*)", result.stdout)) if result else set()
+
+
+def check_manual_page(checks, prefix, program, version, scratch):
+    path = os.path.join(prefix, "share/man/man1", PROGRAM + ".1.gz")
+    if not os.path.isfile(path):
+        return
+    environment = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+    # As lintian reads a page: every warning of man and groff is a fault.
+    result = checks.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", path], env=environment)
+    if result:
+        checks.check(result.stderr == "", "the manual page renders with warnings:\n" + result.stderr)
+    result = checks.run(["man", "-l", path], env=environment)
+    if not result:
+        return
+    text = result.stdout
+    footer = text.rstrip().splitlines()[-1] if text.strip() else ""
+    checks.check(
+        footer.startswith("%s %s " % (PROGRAM, version)),
+        "the manual page's footer %r does not name version %s" % (footer, version),
+    )
+    missing = sorted(option for option in help_options(checks, program, scratch) if option not in text)
+    checks.check(not missing, "the manual page lacks options that --help lists: %s" % missing)
+
+
+def check_changelog(checks, prefix, version):
+    path = os.path.join(prefix, "share/doc", PROGRAM, "changelog.gz")
+    if not os.path.isfile(path):
+        return
+    with open(path, "rb") as source:
+        header = source.read(10)
+    # gzip -n: no file name (flag bit 3) and no time stamp, so that a rebuild packs the
+    # same bytes.
+    checks.check(
+        header[3] & 0x08 == 0 and header[4:8] == b"\0\0\0\0",
+        "the changelog's gzip header holds a file name or time stamp",
+    )
+    with gzip.open(path, "rt", encoding="utf-8") as source:
+        text = source.read()
+    result = checks.run(["dpkg-parsechangelog", "-l-", "-SVersion"], input=text)
+    if result:
+        checks.check(
+            result.stdout.strip() == version,
+            "the changelog's newest entry is %r, the project is %s" % (result.stdout.strip(), version),
+        )
+
+
+def check_copyright(checks, prefix, homepage):
+    path = os.path.join(prefix, "share/doc", PROGRAM, "copyright")
+    if not os.path.isfile(path):
+        return
+    with open(path, encoding="utf-8") as source:
+        header = source.read().split("\n\n")[0]
+    fields = dict(line.split(": ", 1) for line in header.splitlines() if ": " in line)
+    checks.check(
+        fields.get("Format") == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+        "the copyright file is not machine-readable (Format: %r)" % fields.get("Format"),
+    )
+    checks.check(fields.get("Source") == homepage, "the copyright's Source is %r" % fields.get("Source"))
 
 
 def test_install(checks, options):
@@ -237,8 +318,11 @@ def test_install(checks, options):
                 "the installed program's --version differs from the build's %r" % build_line,
             )
         check_desktop_entry(checks, prefix)
-        check_metainfo(checks, prefix, options.metainfo, options.version)
+        check_metainfo(checks, prefix, options.metainfo, options.version, options.homepage)
         check_icons(checks, prefix)
+        check_manual_page(checks, prefix, options.client, options.version, scratch)
+        check_changelog(checks, prefix, options.version)
+        check_copyright(checks, prefix, options.homepage)
 
 
 def dependency_names(depends):
@@ -247,6 +331,88 @@ def dependency_names(depends):
     for group in depends.split(","):
         groups.append({re.sub(r"\s*\(.*\)", "", alternative).strip() for alternative in group.split("|")})
     return groups
+
+
+def linked_libraries(checks, path):
+    """The sonames that an ELF file names as NEEDED; None for a file that is not ELF."""
+    with open(path, "rb") as source:
+        if source.read(4) != b"\x7fELF":
+            return None
+    result = checks.run(["readelf", "--dynamic", "--wide", path], env=dict(os.environ, LC_ALL="C"))
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", result.stdout) if result else []
+
+
+def ldconfig_program():
+    for candidate in (shutil.which("ldconfig"), "/usr/sbin/ldconfig", "/sbin/ldconfig"):
+        if candidate and os.access(candidate, os.X_OK):
+            return candidate
+    return "ldconfig"
+
+
+def owning_packages(checks, soname, architecture, linker_cache):
+    """The packages of this system, for the package's architecture, that hold a file by
+    which the dynamic linker finds soname."""
+    paths = set()
+    for line in linker_cache.splitlines():
+        match = re.fullmatch(r"\s*(\S+) \(([^)]*)\) => (\S+)", line)
+        if match and match.group(1) == soname:
+            path = match.group(3)
+            paths.add(path)
+            # On a merged /usr, dpkg knows a file by the name its package gave it, which
+            # may be the one with or without /usr.
+            paths.add(path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path)
+    owners = set()
+    for path in sorted(paths):
+        result = subprocess.run(["dpkg-query", "--search", path], capture_output=True, text=True)
+        # "libqt6core6:amd64: PATH", or "a:amd64, a:i386: PATH" for a file that packages
+        # of several architectures share; "diversion by ..." lines name no owner.
+        for line in result.stdout.splitlines():
+            if not line.endswith(": " + path) or line.startswith("diversion "):
+                continue
+            for owner in line[: -len(": " + path)].split(", "):
+                package, _, owner_architecture = owner.partition(":")
+                if owner_architecture in ("", architecture):
+                    owners.add(package)
+    checks.check(owners, "no installed %s package holds %s (paths %s)" % (architecture, soname, sorted(paths)))
+    return owners
+
+
+def check_library_dependencies(checks, root, found, architecture, groups):
+    """Depends names, for each library that a packed program or module links, a package
+    that holds it on this system: the release's own names (libqt6core6 on Debian 12,
+    libqt6core6t64 on 13), which dpkg-shlibdeps found when the package was made."""
+    sonames = set()
+    for name in sorted(found):
+        needed = linked_libraries(checks, os.path.join(root, name))
+        if needed is not None:
+            checks.check(needed, "%s links no library" % name)
+            sonames.update(needed)
+    # The program's own toolkit and transfer libraries must be among them.
+    for soname in ("libQt6Core.so.6", "libQt6Widgets.so.6", "libQt6Quick.so.6", "libcurl.so.4"):
+        checks.check(soname in sonames, "nothing in the package links %s: %s" % (soname, sorted(sonames)))
+    cache = checks.run([ldconfig_program(), "-p"])
+    if not cache:
+        return
+    names = set().union(*groups)
+    for soname in sorted(sonames):
+        owners = owning_packages(checks, soname, architecture, cache.stdout)
+        checks.check(
+            not owners or owners & names,
+            "Depends names none of %s, which hold %s" % (sorted(owners), soname),
+        )
+
+
+def check_lintian(checks, deb):
+    """Debian's own judgement of the package: no error and no warning. The informational
+    tags (hardening flags of the build, for one) are the builder's to choose."""
+    result = subprocess.run(
+        ["lintian", "--no-cfg", "--fail-on", "error,warning", deb], capture_output=True, text=True
+    )
+    tags = [line for line in result.stdout.splitlines() if line.strip()]
+    checks.check(
+        result.returncode == 0 and not tags,
+        "lintian exited with %d:\n%s%s" % (result.returncode, result.stdout, result.stderr),
+    )
 
 
 def test_deb(checks, options):
@@ -265,7 +431,8 @@ def test_deb(checks, options):
         )
 
         fields = {}
-        for field in ("Package", "Version", "Section", "Maintainer", "Description", "Depends"):
+        for field in ("Package", "Version", "Architecture", "Section", "Maintainer", "Description",
+                      "Homepage", "Depends", "Recommends"):
             result = checks.run(["dpkg-deb", "-f", deb, field])
             fields[field] = result.stdout.strip() if result else ""
         checks.check(fields["Package"] == PROGRAM, "Package is %r" % fields["Package"])
@@ -273,13 +440,12 @@ def test_deb(checks, options):
         checks.check(fields["Section"] == "net", "Section is %r" % fields["Section"])
         checks.check(re.fullmatch(r"[^<>]+ <[^<>@\s]+@[^<>@\s]+>", fields["Maintainer"]), "Maintainer is %r" % fields["Maintainer"])
         checks.check(len(fields["Description"].splitlines()) > 1, "the Description has no long description")
+        checks.check(fields["Homepage"] == options.homepage, "Homepage is %r" % fields["Homepage"])
         groups = dependency_names(fields["Depends"])
         names = set().union(*groups)
-        # dpkg-shlibdeps found the libraries the program and its engine module link; the
-        # font and the QML modules of the demo page come from us.
-        for library in ("libqt6core6", "libqt6widgets6", "libqt6quick6", "libcurl4",
-                        "qml6-module-qtwebengine", "qml6-module-qtqml-workerscript"):
-            checks.check(library in names, "Depends lacks %s: %s" % (library, fields["Depends"]))
+        # Nothing links the QML modules of the demo page: they come from us.
+        for module in ("qml6-module-qtwebengine", "qml6-module-qtqml-workerscript"):
+            checks.check(module in names, "Depends lacks %s: %s" % (module, fields["Depends"]))
         # The captions ask for a Song face: the font dependency is one, whichever
         # alternative apt picks.
         song_faces = {"fonts-noto-cjk", "fonts-arphic-uming"}
@@ -290,6 +456,9 @@ def test_deb(checks, options):
         # Qt's own texts (message box buttons, context menus) in Chinese.
         checks.check("qt6-translations-l10n" in names,
                      "Depends lacks qt6-translations-l10n: %s" % fields["Depends"])
+        recommended = set().union(*dependency_names(fields["Recommends"]))
+        for package in ("ca-certificates", "qt6-wayland"):
+            checks.check(package in recommended, "Recommends lacks %s: %s" % (package, fields["Recommends"]))
 
         root = os.path.join(scratch, "root")
         if not checks.run(["dpkg", "-x", deb, root]):
@@ -298,6 +467,8 @@ def test_deb(checks, options):
         expected = {"usr/" + name for name in expected_files(options.metainfo, options.engine_module)}
         checks.check(not expected - found, "not in the package: %s" % sorted(expected - found))
         checks.check(not found - expected, "in the package but not expected: %s" % sorted(found - expected))
+        check_library_dependencies(checks, root, found, fields["Architecture"], groups)
+        check_lintian(checks, deb)
         unpacked = os.path.join(root, "usr/bin", PROGRAM)
         if os.access(unpacked, os.X_OK):
             build_line = version_line(checks, options.client, scratch)
@@ -317,6 +488,8 @@ def main():
     parser.add_argument("--metainfo", required=True)
     parser.add_argument("--engine-module", required=True,
                         help="the demo view's engine module, relative to bin/")
+    parser.add_argument("--homepage", required=True,
+                        help="the project's homepage, which the metainfo, the control file and the copyright name")
     options = parser.parse_args()
     checks = Checks()
     (test_install if options.mode == "install" else test_deb)(checks, options)
