@@ -56,7 +56,8 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
 // Best effort: the rename that put a new file in place reaches the disk with its folder.
 void syncFolderOf(const QString& path) {
     const QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);

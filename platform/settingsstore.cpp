@@ -70,7 +70,7 @@ struct Line {
     qsizetype start = 0;
     qsizetype end = 0;
     qsizetype next = 0;
-    QString name;            // of a section or an entry
+    QString name;              // of a section or an entry
     qsizetype valueStart = 0;  // of an entry: the byte after its "="
 };
 
@@ -98,7 +98,8 @@ Line lineAt(const QByteArray& bytes, qsizetype start) {
         const bool closed = trimmed.indexOf(']') == trimmed.size() - 1;
         line.kind = closed ? Line::Kind::Section : Line::Kind::BrokenSection;
         if (closed) {
-            line.name = QString::fromUtf8(withoutBlanksAround(trimmed.sliced(1, trimmed.size() - 2)));
+            line.name =
+                QString::fromUtf8(withoutBlanksAround(trimmed.sliced(1, trimmed.size() - 2)));
         }
     } else if (const qsizetype equals = text.indexOf('=');
                equals >= 0 && !withoutBlanksAround(text.first(equals)).isEmpty()) {
@@ -337,7 +338,8 @@ void SettingsStore::write(const QString& section, const QString& key, const QStr
         content = insertedAfter(qsizetype(*place.insertAfter), entry);
     } else {
         const QByteArray header = '[' + section.toUtf8() + ']' + lineEnd + entry;
-        content = lines.empty() ? bytes + header : insertedAfter(qsizetype(lines.size()) - 1, header);
+        content =
+            lines.empty() ? bytes + header : insertedAfter(qsizetype(lines.size()) - 1, header);
     }
     if (!replaceFileContent(m_path, content)) {
         throw Failure::pathAccess();

@@ -312,7 +312,8 @@ void InstallKeyTest::aKeyElsewhereInTheStoreDoesNotCount() {
     QVERIFY2(isNewKey(run), describe(run).constData());
     // Added after the last entry of [Startup]; every other line as it was.
     const qsizetype at = before.indexOf("; key=");
-    QCOMPARE(bytesOf(file), before.first(at) + "key=" + run.key.toUtf8() + "\n" + before.sliced(at));
+    QCOMPARE(bytesOf(file),
+             before.first(at) + "key=" + run.key.toUtf8() + "\n" + before.sliced(at));
     const QSettings settings(file, QSettings::IniFormat);
     QCOMPARE(settings.value(kKeyPath), QVariant(run.key));
     QCOMPARE(settings.value(QStringLiteral("Other/key")), QVariant("other-section-key"));
@@ -653,13 +654,14 @@ void InstallKeyTest::aHandEditedKeyIsUsedAsTyped_data() {
     QTest::newRow("blanks before the name")
         << QByteArray(" \tkey=abcdefghij\n") << QStringLiteral("abcdefghij");
     QTest::newRow("the last line of two [Startup] sections")
-        << QByteArray("[Startup]\nkey=first-key-1\n[Other]\nkey=other-key\n[startup]\n"
-                      "key=second-key-2\n")
+        << QByteArray(
+               "[Startup]\nkey=first-key-1\n[Other]\nkey=other-key\n[startup]\n"
+               "key=second-key-2\n")
         << QStringLiteral("second-key-2");
-    QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF[Startup]\nkey=abcdefghij\n")
-                                       << QStringLiteral("abcdefghij");
-    QTest::newRow("CR line ends")
-        << QByteArray("[Startup]\rkey=abc,defghijk\rother=1\r") << QStringLiteral("abc,defghijk");
+    QTest::newRow("a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[Startup]\nkey=abcdefghij\n") << QStringLiteral("abcdefghij");
+    QTest::newRow("CR line ends") << QByteArray("[Startup]\rkey=abc,defghijk\rother=1\r")
+                                  << QStringLiteral("abc,defghijk");
     QTest::newRow("comments of both kinds")
         << QByteArray("; one\n# two\n[Startup]\n# key=not this\nkey=abcdefghij\n; key=nor this\n")
         << QStringLiteral("abcdefghij");
@@ -711,8 +713,7 @@ void InstallKeyTest::storeKeepsWhatIsWritten_data() {
     row("a surrogate pair", QStringLiteral("\U0001F600"));
     row("an at sign inside", QStringLiteral("a@ByteArray(b)"));
     row("empty", QString());
-    row("a comma", QStringLiteral("2017-08-26, 10:00:00*12345"),
-        "\"2017-08-26, 10:00:00*12345\"");
+    row("a comma", QStringLiteral("2017-08-26, 10:00:00*12345"), "\"2017-08-26, 10:00:00*12345\"");
     row("a leading blank", QStringLiteral(" 上午10:00:00*12345"), "\" 上午10:00:00*12345\"");
     row("a trailing blank", QStringLiteral("abcdefghij "), "\"abcdefghij \"");
     row("a semicolon and an equals sign", QStringLiteral("a;b=c"), "\"a;b=c\"");
@@ -760,10 +761,12 @@ void InstallKeyTest::storeRefusesATextQtWouldReadOtherwise_data() {
     QTest::newRow("a carriage return") << QStringLiteral("abcde\rfghij");
     QTest::newRow("a tab") << QStringLiteral("abcde\tfghij");
     QTest::newRow("a NUL") << QStringLiteral("abc") + QChar::Null + QStringLiteral("defghij");
-    QTest::newRow("a control character") << QStringLiteral("abc\x01"
-                                                           "defghij");
-    QTest::newRow("a delete character") << QStringLiteral("abc\x7f"
-                                                          "defghij");
+    QTest::newRow("a control character") << QStringLiteral(
+        "abc\x01"
+        "defghij");
+    QTest::newRow("a delete character") << QStringLiteral(
+        "abc\x7f"
+        "defghij");
     QTest::newRow("a lone surrogate") << QStringLiteral("abcdefghij") + QChar(0xD800);
     // Qt takes these for its type marks, quoted or not.
     QTest::newRow("Qt's byte array mark") << QStringLiteral("@ByteArray(abcdefghij)");
@@ -779,7 +782,8 @@ void InstallKeyTest::storeRefusesATextQtWouldReadOtherwise() {
     QVERIFY(writeBytes(client.settingsFile(), content));
     platform::SettingsStore store(client.session().deployment.settings_app_name);
 
-    QCOMPARE(raisedFailure([&] { store.write(QStringLiteral("Startup"), QStringLiteral("key"), value); }),
+    QCOMPARE(raisedFailure(
+                 [&] { store.write(QStringLiteral("Startup"), QStringLiteral("key"), value); }),
              std::optional<qint32>(5));
     QCOMPARE(bytesOf(client.settingsFile()), content);
 }
@@ -791,28 +795,27 @@ void InstallKeyTest::storeWriteKeepsEveryOtherByte_data() {
 
     const QByteArray bom("\xEF\xBB\xBF");
     QTest::newRow("no file") << QByteArray() << QByteArray("[Startup]\nkey=K\n") << true;
-    QTest::newRow("a byte-order mark only")
-        << bom << bom + "[Startup]\nkey=K\n" << true;
+    QTest::newRow("a byte-order mark only") << bom << bom + "[Startup]\nkey=K\n" << true;
     QTest::newRow("another section")
-        << QByteArray("[Window]\nwidth=655\n") << QByteArray("[Window]\nwidth=655\n[Startup]\nkey=K\n")
-        << true;
+        << QByteArray("[Window]\nwidth=655\n")
+        << QByteArray("[Window]\nwidth=655\n[Startup]\nkey=K\n") << true;
     QTest::newRow("no line end at the end of the file")
-        << QByteArray("[Window]\nwidth=655") << QByteArray("[Window]\nwidth=655\n[Startup]\nkey=K\n")
-        << true;
+        << QByteArray("[Window]\nwidth=655")
+        << QByteArray("[Window]\nwidth=655\n[Startup]\nkey=K\n") << true;
     QTest::newRow("CR LF line ends")
         << QByteArray("; mine\r\n[Window]\r\nwidth=655")
         << QByteArray("; mine\r\n[Window]\r\nwidth=655\r\n[Startup]\r\nkey=K\r\n") << true;
-    QTest::newRow("CR line ends")
-        << QByteArray("[Window]\rwidth=655\r") << QByteArray("[Window]\rwidth=655\r[Startup]\rkey=K\r")
-        << true;
+    QTest::newRow("CR line ends") << QByteArray("[Window]\rwidth=655\r")
+                                  << QByteArray("[Window]\rwidth=655\r[Startup]\rkey=K\r") << true;
     QTest::newRow("a short key among comments and other sections")
         << QByteArray("; keep me\n[Other]\nkey=x\n\n[Startup]\n# note\nkey=short\nafter=1\n[Z]\n")
-        << QByteArray("; keep me\n[Other]\nkey=x\n\n[Startup]\n# note\nkey=K\nafter=1\n[Z]\n") << true;
+        << QByteArray("; keep me\n[Other]\nkey=x\n\n[Startup]\n# note\nkey=K\nafter=1\n[Z]\n")
+        << true;
     QTest::newRow("odd spacing, other letter case, a comment in the value")
         << QByteArray("[Startup]\r\n\t KEY  =  old  ; note \r\nx = 1\r\n")
         << QByteArray("[Startup]\r\n\t KEY  =K\r\nx = 1\r\n") << false;
-    QTest::newRow("an empty value") << QByteArray("[Startup]\nkey=\n")
-                                    << QByteArray("[Startup]\nkey=K\n") << true;
+    QTest::newRow("an empty value")
+        << QByteArray("[Startup]\nkey=\n") << QByteArray("[Startup]\nkey=K\n") << true;
     QTest::newRow("the last of two keys")
         << QByteArray("[Startup]\nkey=one\n[Other]\na=b\n[Startup]\nkey=two\nz=1\n")
         << QByteArray("[Startup]\nkey=one\n[Other]\na=b\n[Startup]\nkey=K\nz=1\n") << true;
@@ -823,10 +826,11 @@ void InstallKeyTest::storeWriteKeepsEveryOtherByte_data() {
         << QByteArray("[Startup]\na=1\n[Other]\nb=2\n[Startup]\nc=3\nkey=K\n\n; next\n[Z]\nz=1\n")
         << true;
     QTest::newRow("no key: after a [Startup] header alone at the end")
-        << QByteArray("[Other]\nb=2\n [ startup ] ") << QByteArray("[Other]\nb=2\n [ startup ] \nkey=K\n")
-        << false;
-    QTest::newRow("a byte-order mark and a short key")
-        << bom + "[Startup]\nkey=short\n" << bom + "[Startup]\nkey=K\n" << true;
+        << QByteArray("[Other]\nb=2\n [ startup ] ")
+        << QByteArray("[Other]\nb=2\n [ startup ] \nkey=K\n") << false;
+    QTest::newRow("a byte-order mark and a short key") << bom + "[Startup]\nkey=short\n"
+                                                       << bom + "[Startup]\nkey=K\n"
+                                                       << true;
     QTest::newRow("keys before any section")
         << QByteArray("a=1\nb=2\n") << QByteArray("a=1\nb=2\n[Startup]\nkey=K\n") << true;
 }
@@ -973,8 +977,9 @@ void InstallKeyTest::storeJudgesWhetherAFileParses() {
 
     QCOMPARE(store.parses(), parses);
     // A file that parses is written; one that does not is kept as it is.
-    const std::optional<qint32> failure = raisedFailure(
-        [&] { store.write(QStringLiteral("Startup"), QStringLiteral("key"), QStringLiteral("abcdefghij")); });
+    const std::optional<qint32> failure = raisedFailure([&] {
+        store.write(QStringLiteral("Startup"), QStringLiteral("key"), QStringLiteral("abcdefghij"));
+    });
     if (parses) {
         QCOMPARE(failure, std::nullopt);
         QCOMPARE(store.read(QStringLiteral("Startup"), QStringLiteral("key")),
