@@ -4,10 +4,13 @@
 #include "platform/eventpump.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +23,8 @@ namespace platform {
 namespace {
 
 constexpr int kPumpIntervalMs = 10;
+// A regular file never stalls; the limit only bounds what replaceContent waits for.
+constexpr int kRegularFileStallLimitMs = 15000;
 constexpr mode_t kModeBits = 07777;
 
 // One write(2) that cannot raise SIGPIPE, whose default ends the program: the signal is
@@ -48,7 +53,55 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
     return written;
 }
 
+// Best effort: the rename that put a new file in place reaches the disk with its folder.
+void syncFolderOf(const QString& path) {
+    const QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Nothing when a new file cannot stand for the one at `path`; else whether it was put in
+// its place.
+std::optional<bool> replacedByNewFile(const QString& path, const QByteArray& bytes) {
+    if (!mayBeReplacedByNewFile(path)) {
+        return std::nullopt;
+    }
+    QSaveFile file(path);
+    // Unbuffered: a buffered QSaveFile can commit a file its last flush cut short.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return false;
+    }
+    if (!replacementKeepsFile(file.handle(), path)) {
+        return std::nullopt;  // the temporary file goes with the QSaveFile
+    }
+    // Synced here, not only by the commit, which disregards a failed sync.
+    if (file.write(bytes) != bytes.size() || ::fsync(file.handle()) != 0 || !file.commit()) {
+        return false;
+    }
+    syncFolderOf(path);
+    return true;
+}
+
 }  // namespace
+
+bool replaceFileContent(const QString& path, const QByteArray& bytes) {
+    // A file that the user may not write is kept so, even where its folder would let a
+    // new file take its place.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0 &&
+        errno != ENOENT) {
+        return false;
+    }
+    if (const std::optional<bool> replaced = replacedByNewFile(path, bytes)) {
+        return *replaced;
+    }
+    InPlaceFile file(path);
+    return file.isOpen() && file.replaceContent(bytes, kRegularFileStallLimitMs) &&
+           file.syncToDisk();
+}
 
 bool mayBeReplacedByNewFile(const QString& path) {
     struct stat status {};
@@ -123,6 +176,10 @@ bool InPlaceFile::replaceContent(const QByteArray& bytes, int stallLimitMs) {
         pumpEvents();
     }
     return true;
+}
+
+bool InPlaceFile::syncToDisk() {
+    return ::fsync(m_fd) == 0;
 }
 
 }  // namespace platform

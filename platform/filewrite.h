@@ -23,6 +23,16 @@ bool mayBeReplacedByNewFile(const QString& path);
 // names nothing. False where either cannot be examined.
 bool replacementKeepsFile(int replacement, const QString& path);
 
+// Puts `bytes` in place of the whole content of the file at `path`, made where missing,
+// and has it on disk before returning. Where a new file could stand for the old one, the
+// bytes go to a new file beside it, which is synced and renamed over it in one step: a
+// failure or a kill at any moment leaves the old content or the new, each whole. Elsewhere
+// (a file with further names, or one whose owner or group a new file would not get) the
+// file itself is rewritten and synced. False on any failure (a file the user may not
+// write, a folder where no new file can be made among them): the old content is then
+// whole, but for an in-place rewrite that failed part-way.
+bool replaceFileContent(const QString& path, const QByteArray& bytes);
+
 // A file opened for writing where it is: through symbolic links, created (as by open,
 // with the process's umask) where missing, not shortened by opening. Opening never waits:
 // a FIFO that has no reader cannot be opened. Closed on destruction. Not copyable.
@@ -42,6 +52,9 @@ public:
     // the process is not signalled for it. False on any failure; what was written stays.
     // REQUIRES: isOpen().
     bool replaceContent(const QByteArray& bytes, int stallLimitMs);
+
+    // Whether what was written has reached the disk (fsync). REQUIRES: isOpen().
+    bool syncToDisk();
 
 private:
     int m_fd = -1;

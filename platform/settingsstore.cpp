@@ -1,11 +1,11 @@
 #include "settingsstore.h"
 
 #include "failure.h"
+#include "filewrite.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -13,16 +13,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace platform {
 namespace {
 
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+
 QString configFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-}
-
-QString keyPath(const QString& section, const QString& key) {
-    return section + QLatin1Char('/') + key;
 }
 
 // What the file holds, or nothing when there is no file. Throws when something is there
@@ -46,253 +45,206 @@ std::optional<QByteArray> contentOf(const QString& path) {
     return bytes;
 }
 
-bool isIniBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-// Whether Qt's INI reader takes the whole text without a format error. It reads logical
-// lines: a quoted stretch or a backslash carries one over a line break, and a ";"
-// outside quotes ends it, the rest being a comment. Each must be blank, a comment, a
-// section header with its "]", or hold an "=" outside quotes.
-//
-// The store judges this itself rather than asking QSettings, which keeps what it parsed
-// of a file for the whole process and, for a file unchanged since, reports no error the
-// second time: a file that does not parse would then be rewritten.
-//
-// The Qt of Debian 12 skips a UTF-8 byte-order mark when it looks for section headers,
-// but not when it reads the lines before the first one: there the mark is text.
-bool parsesAsIni(QByteArrayView data) {
-    const bool byteOrderMark = data.startsWith("\xEF\xBB\xBF");
-    const qsizetype n = data.size();
-    qsizetype position = 0;
-    for (bool first = true;; first = false) {
-        qsizetype lineStart = position;
-        while (lineStart < n && isIniBlank(data.at(lineStart))) {
-            ++lineStart;
+QByteArrayView withoutBlanksAround(QByteArrayView text) {
+    while (!text.isEmpty() && isBlank(text.front())) {
+        text = text.sliced(1);
+    }
+    while (!text.isEmpty() && isBlank(text.back())) {
+        text.chop(1);
+    }
+    return text;
+}
+
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// One line of the file: its text is bytes [start, end), its line end [end, next).
+struct Line {
+    enum class Kind { Blank, Comment, Section, BrokenSection, Entry, Other };
+    Kind kind = Kind::Other;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+    QString name;              // of a section or an entry
+    qsizetype valueStart = 0;  // of an entry: the byte after its "="
+};
+
+Line lineAt(const QByteArray& bytes, qsizetype start) {
+    Line line;
+    line.start = start;
+    line.end = start;
+    while (line.end < bytes.size() && bytes.at(line.end) != '\n' && bytes.at(line.end) != '\r') {
+        ++line.end;
+    }
+    line.next = line.end;
+    if (line.next < bytes.size()) {
+        const bool crlf = bytes.at(line.next) == '\r' && line.next + 1 < bytes.size() &&
+                          bytes.at(line.next + 1) == '\n';
+        line.next += crlf ? 2 : 1;
+    }
+
+    const QByteArrayView text = QByteArrayView(bytes).sliced(start, line.end - start);
+    const QByteArrayView trimmed = withoutBlanksAround(text);
+    if (trimmed.isEmpty()) {
+        line.kind = Line::Kind::Blank;
+    } else if (trimmed.front() == ';' || trimmed.front() == '#') {
+        line.kind = Line::Kind::Comment;
+    } else if (trimmed.front() == '[') {
+        const bool closed = trimmed.indexOf(']') == trimmed.size() - 1;
+        line.kind = closed ? Line::Kind::Section : Line::Kind::BrokenSection;
+        if (closed) {
+            line.name =
+                QString::fromUtf8(withoutBlanksAround(trimmed.sliced(1, trimmed.size() - 2)));
         }
-        qsizetype equals = -1;
-        bool inQuotes = false;
-        qsizetype i = lineStart;
-        while (i < n) {
-            const char c = data.at(i++);
-            if (c == '=') {
-                if (!inQuotes && equals < 0) {
-                    equals = i - 1;
-                }
-            } else if (c == '\n' || c == '\r') {
-                if (i == lineStart + 1) {
-                    ++lineStart;
-                } else if (!inQuotes) {
-                    --i;
-                    break;
-                }
-            } else if (c == '\\') {
-                if (i < n) {
-                    const char next = data.at(i++);
-                    if (i < n && ((next == '\n' && data.at(i) == '\r') ||
-                                  (next == '\r' && data.at(i) == '\n'))) {
-                        ++i;
-                    }
-                }
-            } else if (c == '"') {
-                inQuotes = !inQuotes;
-            } else if (c == ';') {
-                if (i == lineStart + 1) {
-                    while (i < n && data.at(i) != '\n' && data.at(i) != '\r') {
-                        ++i;
-                    }
-                    while (i < n && isIniBlank(data.at(i))) {
-                        ++i;
-                    }
-                    lineStart = i;
-                } else if (!inQuotes) {
-                    --i;
-                    break;
-                }
+    } else if (const qsizetype equals = text.indexOf('=');
+               equals >= 0 && !withoutBlanksAround(text.first(equals)).isEmpty()) {
+        line.kind = Line::Kind::Entry;
+        line.name = QString::fromUtf8(withoutBlanksAround(text.first(equals)));
+        line.valueStart = start + equals + 1;
+    }
+    return line;
+}
+
+std::vector<Line> linesOf(const QByteArray& bytes) {
+    std::vector<Line> lines;
+    for (qsizetype position = bytes.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+         position < bytes.size();) {
+        lines.push_back(lineAt(bytes, position));
+        position = lines.back().next;
+    }
+    return lines;
+}
+
+bool parsesAsIni(const QByteArray& bytes) {
+    if (bytes.contains('\0')) {
+        return false;
+    }
+    QByteArrayView text(bytes);
+    if (text.startsWith(kByteOrderMark)) {
+        text = text.sliced(kByteOrderMark.size());
+    }
+    if (!text.isValidUtf8()) {
+        return false;
+    }
+    for (const Line& line : linesOf(bytes)) {
+        if (line.kind == Line::Kind::BrokenSection || line.kind == Line::Kind::Other) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where a key of a section stands in the file.
+struct Place {
+    std::optional<size_t> entry;        // the entry that counts
+    std::optional<size_t> insertAfter;  // the last entry or header of the last such section
+};
+
+Place placeOf(const std::vector<Line>& lines, const QString& section, const QString& key) {
+    Place place;
+    bool inSection = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Line::Kind::Section) {
+            inSection = sameName(line.name, section);
+        } else if (line.kind == Line::Kind::BrokenSection) {
+            inSection = false;
+        }
+        if (!inSection) {
+            continue;
+        }
+        if (line.kind == Line::Kind::Section) {
+            place.insertAfter = i;
+        } else if (line.kind == Line::Kind::Entry) {
+            place.insertAfter = i;
+            if (sameName(line.name, key)) {
+                place.entry = i;
             }
         }
-        position = i;
-        if (i <= lineStart) {
-            return true;
-        }
-        const QByteArrayView line = data.sliced(lineStart, i - lineStart);
-        if (first && byteOrderMark && line.sliced(3).trimmed().startsWith('[')) {
-            return false;
-        }
-        if (line.startsWith('[') ? !line.contains(']') : equals < 0 && !line.startsWith(';')) {
-            return false;
-        }
     }
+    return place;
 }
 
-bool isHexDigit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-// The text after "key=" that QSettings (Qt 6) writes for a text value.
-QString writtenForm(const QString& value) {
-    QString text = value;
-    if (text.contains(QChar::Null)) {
-        text = QStringLiteral("@String(") + text + QLatin1Char(')');
-    } else if (text.startsWith(QLatin1Char('@'))) {
-        text.prepend(QLatin1Char('@'));
+// What write() puts after "=" for the text; nothing for a text that no line can hold so
+// that QSettings reads it back the same. Kept to the quoting earlier clients wrote their
+// keys in, which QSettings of every Qt 6 reads: Qt takes the characters quoted here for
+// syntax (";" begins a comment, "," divides a list, quotes and backslashes escape, blanks
+// at the ends are dropped), a leading "@" for a type mark, and control characters only in
+// escapes this store does not write.
+std::optional<QByteArray> writtenForm(const QString& text) {
+    if (text.startsWith(QLatin1Char('@')) || !QStringView(text).isValidUtf16()) {
+        return std::nullopt;
     }
-    QString out;
-    bool needsQuotes = false;
-    bool escapeNextIfHexDigit = false;
-    for (const QChar qc : std::as_const(text)) {
-        const char16_t c = qc.unicode();
-        if (c == u';' || c == u',' || c == u'=') {
-            needsQuotes = true;
-        }
-        // After \0 or \xN a hex digit would read as part of the escape.
-        if (escapeNextIfHexDigit && isHexDigit(c)) {
-            out += QStringLiteral("\\x") + QString::number(c, 16);
-            continue;
-        }
-        escapeNextIfHexDigit = false;
-        switch (c) {
-            case u'\0':
-                out += QStringLiteral("\\0");
-                escapeNextIfHexDigit = true;
-                break;
-            case u'\a':
-                out += QStringLiteral("\\a");
-                break;
-            case u'\b':
-                out += QStringLiteral("\\b");
-                break;
-            case u'\f':
-                out += QStringLiteral("\\f");
-                break;
-            case u'\n':
-                out += QStringLiteral("\\n");
-                break;
-            case u'\r':
-                out += QStringLiteral("\\r");
-                break;
-            case u'\t':
-                out += QStringLiteral("\\t");
-                break;
-            case u'\v':
-                out += QStringLiteral("\\v");
-                break;
-            case u'"':
-            case u'\\':
-                out += QLatin1Char('\\');
-                out += qc;
-                break;
-            default:
-                if (c <= 0x1F) {
-                    out += QStringLiteral("\\x") + QString::number(c, 16);
-                    escapeNextIfHexDigit = true;
-                } else {
-                    out += qc;
-                }
-        }
-    }
-    if (needsQuotes || out.startsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char(' '))) {
-        out = QLatin1Char('"') + out + QLatin1Char('"');
-    }
-    return out;
-}
-
-// Undoes the backslash escapes of Qt's INI form; nothing for an escape it never writes.
-std::optional<QString> unescaped(QStringView text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('\\')) {
-            out += text.at(i);
-            continue;
-        }
-        if (++i == text.size()) {
+    bool quoted = text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '));
+    QString body;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F) {
             return std::nullopt;
         }
-        const char16_t c = text.at(i).unicode();
-        static const QStringView letters(u"abfnrtv\"\\");
-        static const QStringView meanings(u"\a\b\f\n\r\t\v\"\\");
-        if (const qsizetype at = letters.indexOf(QChar(c)); at >= 0) {
-            out += meanings.at(at);
-        } else if (c == u'0') {
-            out += QChar::Null;
-        } else if (c == u'x') {
-            qsizetype end = i + 1;
-            while (end < text.size() && isHexDigit(text.at(end).unicode()) && end - i <= 4) {
-                ++end;
-            }
-            bool ok = false;
-            const uint code = text.sliced(i + 1, end - i - 1).toUInt(&ok, 16);
-            if (!ok) {
+        if (u == u',' || u == u';' || u == u'=') {
+            quoted = true;
+        } else if (u == u'"' || u == u'\\') {
+            quoted = true;
+            body += QLatin1Char('\\');
+        }
+        body += c;
+    }
+    return (quoted ? QLatin1Char('"') + body + QLatin1Char('"') : body).toUtf8();
+}
+
+// The text inside double quotes with \" and \\ undone; nothing for any other text.
+std::optional<QString> unquoted(QStringView raw) {
+    if (raw.size() < 2 || !raw.startsWith(QLatin1Char('"')) || !raw.endsWith(QLatin1Char('"'))) {
+        return std::nullopt;
+    }
+    const QStringView inside = raw.sliced(1, raw.size() - 2);
+    QString text;
+    for (qsizetype i = 0; i < inside.size(); ++i) {
+        QChar c = inside.at(i);
+        if (c == QLatin1Char('"')) {
+            return std::nullopt;
+        }
+        if (c == QLatin1Char('\\')) {
+            if (++i == inside.size()) {
                 return std::nullopt;
             }
-            out += QChar(char16_t(code));
-            i = end - 1;
-        } else {
-            return std::nullopt;
+            c = inside.at(i);
+            if (c != QLatin1Char('"') && c != QLatin1Char('\\')) {
+                return std::nullopt;
+            }
         }
+        text += c;
     }
-    return out;
+    return text;
 }
 
-// The text that write() was given, when `raw` is exactly what it writes for one.
-std::optional<QString> asWritten(const QString& raw) {
-    QStringView body(raw);
-    if (raw.size() >= 2 && raw.startsWith(QLatin1Char('"')) && raw.endsWith(QLatin1Char('"'))) {
-        body = body.sliced(1, raw.size() - 2);
+// The value of an entry whose text after "=" is `raw`.
+QString valueOf(QByteArrayView raw) {
+    const QString text = QString::fromUtf8(raw);
+    const std::optional<QString> inner = unquoted(text);
+    if (inner && writtenForm(*inner) == raw) {
+        return *inner;
     }
-    std::optional<QString> value = unescaped(body);
-    if (!value) {
-        return std::nullopt;
-    }
-    if (value->startsWith(QStringLiteral("@@"))) {
-        value->remove(0, 1);
-    } else if (value->startsWith(QStringLiteral("@String(")) && value->endsWith(QLatin1Char(')'))) {
-        *value = value->sliced(8, value->size() - 9);
-    } else if (value->startsWith(QLatin1Char('@'))) {
-        return std::nullopt;
-    }
-    if (writtenForm(*value) != raw) {
-        return std::nullopt;
-    }
-    return value;
+    return text;
 }
 
-// The text after "=" of the last line of `section` that names `key`, as the file holds it.
-std::optional<QString> lineValue(const QByteArray& bytes, const QString& section,
-                                 const QString& key) {
-    QByteArrayView data(bytes);
-    if (data.startsWith("\xEF\xBB\xBF")) {
-        data = data.sliced(3);
+// A section or key name that the lines above can hold as it is.
+bool isName(const QString& name, QStringView forbidden) {
+    if (name.trimmed() != name || name.isEmpty()) {
+        return false;
     }
-    const QString text = QString::fromUtf8(data);
-    std::optional<QString> found;
-    bool inSection = false;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text.at(end) != QLatin1Char('\n') &&
-               text.at(end) != QLatin1Char('\r')) {
-            ++end;
-        }
-        const QStringView line = QStringView(text).sliced(start, end - start);
-        start = end + 1;
-        if (end < text.size() && text.at(end) == QLatin1Char('\r') && start < text.size() &&
-            text.at(start) == QLatin1Char('\n')) {
-            ++start;
-        }
-
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1Char('['))) {
-            const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
-            inSection = close > 0 && trimmed.sliced(1, close - 1).trimmed() == section;
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (inSection && equals >= 0 && line.first(equals).trimmed() == key) {
-            found = line.sliced(equals + 1).toString();
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c)) {
+            return false;
         }
     }
-    return found;
+    return true;
 }
 
 }  // namespace
@@ -305,11 +257,13 @@ QString SettingsStore::read(const QString& section, const QString& key) const {
     if (!bytes) {
         return QString();
     }
-    const std::optional<QString> raw = lineValue(*bytes, section, key);
-    if (!raw) {
+    const std::vector<Line> lines = linesOf(*bytes);
+    const Place place = placeOf(lines, section, key);
+    if (!place.entry) {
         return QString();
     }
-    return asWritten(*raw).value_or(*raw);
+    const Line& line = lines[*place.entry];
+    return valueOf(QByteArrayView(*bytes).sliced(line.valueStart, line.end - line.valueStart));
 }
 
 bool SettingsStore::parses() const {
@@ -350,16 +304,44 @@ QString SettingsStore::setAside() {
 }
 
 void SettingsStore::write(const QString& section, const QString& key, const QString& value) {
-    if (!parses()) {
+    const std::optional<QByteArray> form = writtenForm(value);
+    if (!form || !isName(section, u"[]") || !isName(key, u"=;#[")) {
+        throw Failure::invalidArgument();
+    }
+    const QByteArray bytes = contentOf(m_path).value_or(QByteArray());
+    if (!parsesAsIni(bytes)) {
         throw Failure::pathAccess();
     }
-    QSettings settings(m_path, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
-        throw Failure::pathAccess();
+    const std::vector<Line> lines = linesOf(bytes);
+    const Place place = placeOf(lines, section, key);
+
+    QByteArray lineEnd("\n");
+    for (const Line& line : lines) {
+        if (line.next > line.end) {
+            lineEnd = bytes.sliced(line.end, line.next - line.end);
+            break;
+        }
     }
-    settings.setValue(keyPath(section, key), value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    const QByteArray entry = key.toUtf8() + '=' + *form + lineEnd;
+    // The new lines go after the line at `after`, which gets an end first if it has none.
+    auto insertedAfter = [&](qsizetype after, const QByteArray& added) {
+        const Line& line = lines[after];
+        const QByteArray end = line.next > line.end ? QByteArray() : lineEnd;
+        return bytes.first(line.next) + end + added + bytes.sliced(line.next);
+    };
+
+    QByteArray content;
+    if (place.entry) {
+        const Line& line = lines[*place.entry];
+        content = bytes.first(line.valueStart) + *form + bytes.sliced(line.end);
+    } else if (place.insertAfter) {
+        content = insertedAfter(qsizetype(*place.insertAfter), entry);
+    } else {
+        const QByteArray header = '[' + section.toUtf8() + ']' + lineEnd + entry;
+        content =
+            lines.empty() ? bytes + header : insertedAfter(qsizetype(lines.size()) - 1, header);
+    }
+    if (!replaceFileContent(m_path, content)) {
         throw Failure::pathAccess();
     }
 }

@@ -8,25 +8,36 @@ namespace platform {
 // "<name>.ini" in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config),
 // values addressed by section and key.
 //
-// Every write reaches the disk before write() returns, so that the program may end at
-// once afterwards without losing it. Each call opens the file afresh; nothing is held
-// between calls.
+// The store owns the lines it reads and writes; it asks no INI library. Each call opens
+// the file afresh; nothing is held between calls. Every write reaches the disk before
+// write() returns, so that the program may end at once afterwards without losing it.
 //
-// How a value is read. The file is taken as UTF-8 text (a leading byte-order mark
-// skipped), in lines ended by LF, CR LF or CR. A line whose first non-blank character is
-// "[" opens a section named by what stands between it and the first "]", blanks around
-// the name left out; a line with no "]" opens a section that is never read. In the
-// section asked for, a line whose text before its first "=" is the key, blanks around it
-// left out, holds the value; when several do, the last counts, as for Qt.
+// The lines. A leading UTF-8 byte-order mark is skipped; lines end with LF, CR LF or CR.
+// Blanks are spaces and tabs. Each line is one of:
+//   - blank: nothing but blanks;
+//   - a comment: its first non-blank character is ";" or "#";
+//   - a section header: "[", the section's name, "]", with blanks around any of them;
+//   - an entry: a key's name, "=", its value; the name is the text before the first "=",
+//     blanks around it left out, and is not empty.
+// A line whose first non-blank character is "[" but which is no section header opens a
+// section that is never read. Section and key names match without regard to letter case,
+// and the last entry of the key in any section of that name counts (a section may appear
+// more than once).
 //
-// The value is all the text after that "=" up to the end of the line, as the file holds
-// it: blanks, commas, semicolons, quotes and backslashes included. One exception: when
-// that text is exactly what write() puts in the file for some text, the value is that
-// text. That form is Qt's INI form of a text: the escapes \" \\ \n \t \xNN and the like,
-// double quotes around it when it holds "," ";" or "=" or begins or ends with a blank,
-// "@" doubled at its start, @String(...) around it when it holds a NUL. So whatever
-// write() stores reads back as it was given, and a line edited by hand reads as typed;
-// a hand-typed line that happens to be in the written form (key=a\tb) reads as written.
+// The file parses when it is UTF-8 text without a NUL byte and every line is one of the
+// four above. A file that does not parse may still hold a value; write() never rewrites
+// it.
+//
+// The value is the entry's text after its "=" up to the end of the line, exactly as the
+// file holds it: blanks, commas, semicolons, quotes and backslashes included. One
+// exception, the store's quoted form: where that text is exactly what write() puts in the
+// file for some text, the value is that text. write() puts a text there as it is, unless
+// it holds a comma, a semicolon, "=", a double quote or a backslash, or begins or ends
+// with a space: then it puts it in double quotes, each double quote and backslash in it
+// written as \" and \\. Earlier versions of the client wrote their keys in this form too,
+// and Qt's QSettings reads both forms as the text. So whatever write() stores reads back
+// as it was given, and a line edited by hand reads as typed: "abcdefghij" in quotes reads
+// with its quotes, as write() would not quote that text.
 class SettingsStore {
 public:
     explicit SettingsStore(const QString& applicationName);
@@ -34,16 +45,14 @@ public:
     QString filePath() const { return m_path; }
 
     // The stored text, or the empty text when nothing is stored there: no file, or a file
-    // without such a line, INI or not (a file that is not INI throughout may still hold
-    // it). Throws Failure::pathAccess() when something is there that cannot be read: a
-    // folder, a file without read permission.
+    // without such an entry, whether it parses or not. Throws Failure::pathAccess() when
+    // something is there that cannot be read: a folder, a file without read permission.
     QString read(const QString& section, const QString& key) const;
 
-    // Whether the file there parses as INI from its first line to its last, as Qt's INI
-    // reader judges it (no file counts as parsing): false for text, JSON or binary, and
-    // for an INI file damaged in any of its sections, which write() would not rewrite
-    // without loss. Throws Failure::pathAccess() when something is there that cannot be
-    // read.
+    // Whether the file there parses by the rules above (no file counts as parsing): false
+    // for JSON, binary or text that is not INI, and for an INI file with a damaged line
+    // anywhere, which write() would not rewrite. Throws Failure::pathAccess() when
+    // something is there that cannot be read.
     bool parses() const;
 
     // Moves the file there aside, to "<name>.ini.unreadable-<yyyyMMdd-HHmmss>" in the same
@@ -53,8 +62,19 @@ public:
     // read-only folder, no file there); nothing has changed then.
     QString setAside();
 
-    // Stores the text. Throws Failure::pathAccess() when it cannot be written, and when
-    // the file there does not parse: rewriting it would lose what it holds.
+    // Stores the text by rewriting the value of the entry that read() takes, or, where
+    // there is none, by adding an entry at the end of the last section of that name (after
+    // its last entry), or a section header and the entry at the end of the file; every
+    // other byte of the file stays as it was. Added lines end as the first line with an
+    // end does (LF where none has one), and a last line without an end gets one before
+    // them; a new file holds "[Section]\nkey=value\n". The new content replaces the old in
+    // one step where a new file can stand for the old one (see replaceFileContent).
+    //
+    // Throws Failure::invalidArgument(), with nothing written, for a text that no line can
+    // hold so that QSettings reads it back the same: one holding a control character
+    // (U+0000 to U+001F, U+007F) or a lone surrogate, or beginning with "@". Throws
+    // Failure::pathAccess() when the file cannot be written, and when the file there does
+    // not parse: rewriting it could lose what it holds.
     void write(const QString& section, const QString& key, const QString& value);
 
 private:

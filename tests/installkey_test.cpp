@@ -43,6 +43,7 @@ private slots:
     void storedValue_data();
     void storedValue();
     void aKeyElsewhereInTheStoreDoesNotCount();
+    void aShortKeyIsReplacedInItsLine();
     void aSecondRunUsesTheSameKey();
     void aRemovedKeyIsMadeAgain();
     void unreadableStore_data();
@@ -58,10 +59,16 @@ private slots:
     void aHandEditedKeyIsUsedAsTyped();
     void storeKeepsWhatIsWritten_data();
     void storeKeepsWhatIsWritten();
+    void storeRefusesATextQtWouldReadOtherwise_data();
+    void storeRefusesATextQtWouldReadOtherwise();
+    void storeWriteKeepsEveryOtherByte_data();
+    void storeWriteKeepsEveryOtherByte();
+    void storeWriteKeepsTheFileItWrites_data();
+    void storeWriteKeepsTheFileItWrites();
     void storeRefusesToReadAnUnreadableStore_data();
     void storeRefusesToReadAnUnreadableStore();
-    void storeJudgesAFileAsQtsReaderDoes_data();
-    void storeJudgesAFileAsQtsReaderDoes();
+    void storeJudgesWhetherAFileParses_data();
+    void storeJudgesWhetherAFileParses();
     void storeFailsWhereItCannotWrite();
     void registrationPostsTheKey_data();
     void registrationPostsTheKey();
@@ -235,9 +242,13 @@ void InstallKeyTest::firstRunStoresANewKey() {
                                         client.session().deployment.settings_app_name +
                                         QStringLiteral(".ini"));
     QCOMPARE(valueInFile(client.settingsFile()), QVariant(run.key));
+    // The key as it is, unless this locale's key holds what the store quotes.
     const QByteArray text = bytesOf(client.settingsFile());
-    QVERIFY2(text.startsWith("[Startup]\n"), text.constData());
-    QVERIFY2(text.contains("\nkey="), text.constData());
+    QVERIFY2(text.startsWith("[Startup]\nkey=") && text.endsWith("\n") && text.count('\n') == 2,
+             text.constData());
+    if (!run.key.contains(QRegularExpression(QStringLiteral("^ | $|[,;=\"\\\\]")))) {
+        QCOMPARE(text, "[Startup]\nkey=" + run.key.toUtf8() + "\n");
+    }
     QVERIFY(client.boxes().shown().isEmpty());
 }
 
@@ -282,18 +293,48 @@ void InstallKeyTest::storedValue() {
 void InstallKeyTest::aKeyElsewhereInTheStoreDoesNotCount() {
     ClientFixture client;
     const QString file = client.settingsFile();
-    QVERIFY(store(file, QStringLiteral("Other/key"), QStringLiteral("other-section-key")));
-    QVERIFY(store(file, QStringLiteral("Startup/Key"), QStringLiteral("capital-letter-key")));
-    QVERIFY(store(file, QStringLiteral("Startup/keys"), QStringLiteral("longer-name-key")));
+    const QByteArray before(
+        "key=in-no-section-key\n"
+        "[Other]\n"
+        "key=other-section-key\n"
+        "[Startup]\n"
+        "keys=longer-name-key\n"
+        "my key=prefixed-name-key\n"
+        "; key=a-commented-key\n"
+        "# key=another-commented-key\n"
+        "\n"
+        "[Startup.old]\n"
+        "key=another-section-key\n");
+    QVERIFY(writeBytes(file, before));
 
     const KeyRun run = loadKey(client);
 
     QVERIFY2(isNewKey(run), describe(run).constData());
+    // Added after the last entry of [Startup]; every other line as it was.
+    const qsizetype at = before.indexOf("; key=");
+    QCOMPARE(bytesOf(file),
+             before.first(at) + "key=" + run.key.toUtf8() + "\n" + before.sliced(at));
     const QSettings settings(file, QSettings::IniFormat);
     QCOMPARE(settings.value(kKeyPath), QVariant(run.key));
     QCOMPARE(settings.value(QStringLiteral("Other/key")), QVariant("other-section-key"));
-    QCOMPARE(settings.value(QStringLiteral("Startup/Key")), QVariant("capital-letter-key"));
     QCOMPARE(settings.value(QStringLiteral("Startup/keys")), QVariant("longer-name-key"));
+    QCOMPARE(entriesOf(client.configFolder()), QStringList{QFileInfo(file).fileName()});
+}
+
+void InstallKeyTest::aShortKeyIsReplacedInItsLine() {
+    ClientFixture client;
+    const QString file = client.settingsFile();
+    const QByteArray head("; typed by hand\r\n[STARTUP]\r\n  Key = ");
+    const QByteArray tail("\r\nother=1\r\n\r\n[Window]\r\nwidth=655\r\n");
+    QVERIFY(writeBytes(file, head + "short;" + tail));
+
+    const KeyRun run = loadKey(client);
+
+    QVERIFY2(isNewKey(run), describe(run).constData());
+    // The name and what stands before its "=" stay as typed; the value is the new key.
+    QCOMPARE(bytesOf(file), head.chopped(1) + run.key.toUtf8() + tail);
+    load_install_key(client.session().deployment);
+    QCOMPARE(软件初始化::install_key, run.key);
 }
 
 void InstallKeyTest::aSecondRunUsesTheSameKey() {
@@ -426,6 +467,14 @@ void InstallKeyTest::aFileThatDoesNotParseIsKeptBeside_data() {
     // Until now this file kept its bytes and gave a key for each run alone.
     QTest::newRow("a value too short to be a key, and malformed elsewhere")
         << QByteArray("[Startup]\nkey=short\n[Other]\n\x01\x02 garbage\n");
+    QTest::newRow("not UTF-8") << QByteArray("[Startup]\nname=\xC0\xAF\xFF\n");
+    QTest::newRow("a NUL byte") << QByteArrayLiteral("[Startup]\nname=a\0b\n");
+    QTest::newRow("UTF-16") << QByteArrayLiteral("\xFF\xFE[\0S\0]\0\n\0");
+    QTest::newRow("text after a section header")
+        << QByteArray("[Startup] the first\nkey=abcdefghijk\n");
+    QTest::newRow("an entry without a name") << QByteArray("[Startup]\n=abcdefghijk\n");
+    QTest::newRow("a value carried on to the next line")
+        << QByteArray("[Startup]\nkey=\"2017\n-08-26 10:00:00*12345\"\n");
 }
 
 void InstallKeyTest::aFileThatDoesNotParseIsKeptBeside() {
@@ -544,6 +593,15 @@ void InstallKeyTest::aStoreMalformedElsewhereKeepsItsKeyAndItsBytes_data() {
     QTest::newRow("a key edited by hand")
         << QByteArray("[Startup]\nkey=abc,defghijk\n[Other]\n\x01\x02 garbage\n")
         << QStringLiteral("abc,defghijk");
+    QTest::newRow("a key, and bytes that are not UTF-8 elsewhere")
+        << QByteArray("[Other]\nname=\xC0\xAF\xFF\n[Startup]\nkey=2017-08-26 10:00:00*12345\n")
+        << QStringLiteral("2017-08-26 10:00:00*12345");
+    QTest::newRow("a key, and a NUL byte elsewhere")
+        << QByteArrayLiteral("[Startup]\nkey=2017-08-26 10:00:00*12345\n[Other]\nname=a\0b\n")
+        << QStringLiteral("2017-08-26 10:00:00*12345");
+    QTest::newRow("a key in a [Startup] after a broken one")
+        << QByteArray("[Startup\nkey=not-this-one-1\n[Startup]\nkey=2017-08-26 10:00:00*12345\n")
+        << QStringLiteral("2017-08-26 10:00:00*12345");
 }
 
 void InstallKeyTest::aStoreMalformedElsewhereKeepsItsKeyAndItsBytes() {
@@ -559,7 +617,7 @@ void InstallKeyTest::aStoreMalformedElsewhereKeepsItsKeyAndItsBytes() {
 }
 
 void InstallKeyTest::aHandEditedKeyIsUsedAsTyped_data() {
-    QTest::addColumn<QByteArray>("line");  // after "[Startup]\n"
+    QTest::addColumn<QByteArray>("line");  // after "[Startup]\n", unless it names a section
     QTest::addColumn<QString>("key");
 
     QTest::newRow("a comma") << QByteArray("key=abc,defghijk\n") << QStringLiteral("abc,defghijk");
@@ -591,9 +649,38 @@ void InstallKeyTest::aHandEditedKeyIsUsedAsTyped_data() {
     QTest::newRow("[Startup] with blanks, after another section's key")
         << QByteArray("[Other]\nkey=not this one\n [ Startup ] \nkey=abc;defghijk\n")
         << QStringLiteral("abc;defghijk");
-    // The form the client writes reads as what was written, also when typed by hand.
-    QTest::newRow("in the written form")
-        << QByteArray("key=\"a,\\\"quoted\\\" key\"\n") << QStringLiteral("a,\"quoted\" key");
+    QTest::newRow("names in other letter case")
+        << QByteArray("[STARTUP]\nKEY=abcdefghij\n") << QStringLiteral("abcdefghij");
+    QTest::newRow("blanks before the name")
+        << QByteArray(" \tkey=abcdefghij\n") << QStringLiteral("abcdefghij");
+    QTest::newRow("the last line of two [Startup] sections")
+        << QByteArray(
+               "[Startup]\nkey=first-key-1\n[Other]\nkey=other-key\n[startup]\n"
+               "key=second-key-2\n")
+        << QStringLiteral("second-key-2");
+    QTest::newRow("a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[Startup]\nkey=abcdefghij\n") << QStringLiteral("abcdefghij");
+    QTest::newRow("CR line ends") << QByteArray("[Startup]\rkey=abc,defghijk\rother=1\r")
+                                  << QStringLiteral("abc,defghijk");
+    QTest::newRow("comments of both kinds")
+        << QByteArray("; one\n# two\n[Startup]\n# key=not this\nkey=abcdefghij\n; key=nor this\n")
+        << QStringLiteral("abcdefghij");
+    // The quoting the client wrote its keys in reads as what was written.
+    QTest::newRow("the client's quotes around a comma")
+        << QByteArray("key=\"2017-08-26, 10:00:00*12345\"\n")
+        << QStringLiteral("2017-08-26, 10:00:00*12345");
+    QTest::newRow("the client's quotes around a leading blank")
+        << QByteArray("key=\" 上午10:00:00*12345\"\n") << QStringLiteral(" 上午10:00:00*12345");
+    QTest::newRow("the store's quotes with a quote and a backslash")
+        << QByteArray("key=\"a,\\\"quoted\\\" C:\\\\key\"\n")
+        << QStringLiteral("a,\"quoted\" C:\\key");
+    // Qt's other escapes are no part of the store's form: typed, they read as typed.
+    QTest::newRow("Qt's tab escape")
+        << QByteArray("key=abcde\\tfghij\n") << QStringLiteral("abcde\\tfghij");
+    QTest::newRow("Qt's quote escape without quotes")
+        << QByteArray("key=a\\\"quoted\\\"key\n") << QStringLiteral("a\\\"quoted\\\"key");
+    QTest::newRow("quotes around a hex escape")
+        << QByteArray("key=\"a,b\\x41cdefghij\"\n") << QStringLiteral("\"a,b\\x41cdefghij\"");
 }
 
 void InstallKeyTest::aHandEditedKeyIsUsedAsTyped() {
@@ -601,37 +688,44 @@ void InstallKeyTest::aHandEditedKeyIsUsedAsTyped() {
     QFETCH(QString, key);
 
     ClientFixture client;
-    const QByteArray content = line.startsWith("[") ? line : QByteArray("[Startup]\n") + line;
+    // A row that names its section is the whole file.
+    const QByteArray content =
+        line.toLower().contains("[startup") ? line : QByteArray("[Startup]\n") + line;
     checkKeyReadFromUnchangedStore(client, content, key);
 }
 
 void InstallKeyTest::storeKeepsWhatIsWritten_data() {
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("written");  // after "key="
 
-    QTest::newRow("a key") << QStringLiteral("2017-08-26 10:00:00*12345");
-    QTest::newRow("Chinese") << QStringLiteral("关键词登记");
-    QTest::newRow("blanks around") << QStringLiteral("  两边有空格  ");
-    QTest::newRow("INI punctuation") << QStringLiteral("a=b;c#d,e\"f\\g[h]");
-    QTest::newRow("line breaks") << QStringLiteral("第一行\n第二行\r\n");
-    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600");
-    QTest::newRow("empty") << QString();
-    // The corners of Qt's INI form.
-    QTest::newRow("quotes only") << QStringLiteral("\"abcdefghij\"");
-    QTest::newRow("a leading at sign") << QStringLiteral("@ByteArray(abc)");
-    QTest::newRow("two leading at signs") << QStringLiteral("@@abcdefghij");
-    QTest::newRow("a NUL") << QStringLiteral("abc") + QChar::Null + QStringLiteral("1defghij");
-    QTest::newRow("a control character before hex digits") << QStringLiteral(
-        "\x01"
-        "2a\x1f"
-        "bc\x7f"
-        "def");
-    QTest::newRow("a backslash before letters") << QStringLiteral("C:\\x41\\new");
-    QTest::newRow("blanks and a comma") << QStringLiteral(" a, b ");
-    QTest::newRow("a line separator") << QStringLiteral("abc\u2028def\u0085ghi");
+    // `written` left out: the text as it is.
+    auto row = [](const char* name, const QString& value, const QByteArray& written = {}) {
+        QTest::newRow(name) << value << (written.isNull() ? value.toUtf8() : written);
+    };
+    row("a key", QStringLiteral("2017-08-26 10:00:00*12345"));
+    row("a key of zh_CN", QStringLiteral("2017-8-26 下午3:04:05*12345"));
+    row("a key of ar_EG, Arabic-Indic digits",
+        QStringLiteral("٢٦\u200F-٨\u200F-٢٠١٧ ٣:٠٤:٠٥ م*12345"));
+    row("a key of en_US, a narrow no-break space", QStringLiteral("8-26-17 3:04:05\u202FPM*12345"));
+    row("other blanks at the ends", QStringLiteral("\u3000上午\u00A0 10:00\u3000"));
+    row("a hash and brackets", QStringLiteral("a#b[c]d*e"));
+    row("line separators of Unicode", QStringLiteral("abc\u2028def\u0085ghi"));
+    row("a surrogate pair", QStringLiteral("\U0001F600"));
+    row("an at sign inside", QStringLiteral("a@ByteArray(b)"));
+    row("empty", QString());
+    row("a comma", QStringLiteral("2017-08-26, 10:00:00*12345"), "\"2017-08-26, 10:00:00*12345\"");
+    row("a leading blank", QStringLiteral(" 上午10:00:00*12345"), "\" 上午10:00:00*12345\"");
+    row("a trailing blank", QStringLiteral("abcdefghij "), "\"abcdefghij \"");
+    row("a semicolon and an equals sign", QStringLiteral("a;b=c"), "\"a;b=c\"");
+    row("a quote and a backslash", QStringLiteral("a \"quoted\" C:\\key"),
+        "\"a \\\"quoted\\\" C:\\\\key\"");
+    row("quotes only", QStringLiteral("\"abcdefghij\""), "\"\\\"abcdefghij\\\"\"");
+    row("a backslash at the end", QStringLiteral("abc\\"), "\"abc\\\\\"");
 }
 
 void InstallKeyTest::storeKeepsWhatIsWritten() {
     QFETCH(QString, value);
+    QFETCH(QByteArray, written);
 
     ClientFixture client;
     const QString name = client.session().deployment.settings_app_name;
@@ -643,10 +737,178 @@ void InstallKeyTest::storeKeepsWhatIsWritten() {
 
     writer.write(QStringLiteral("Startup"), QStringLiteral("key"), value);
 
-    // On disk at once, for any reader.
+    // On disk at once, in the store's form, for this store and for Qt's reader.
+    QCOMPARE(bytesOf(client.settingsFile()), "[Startup]\nkey=" + written + "\n");
     QCOMPARE(valueInFile(client.settingsFile()).toString(), value);
     QCOMPARE(platform::SettingsStore(name).read(QStringLiteral("Startup"), QStringLiteral("key")),
              value);
+
+    // What QSettings wrote for such a text, as earlier clients did, reads back the same,
+    // where Qt quotes it as the store does: Qt escapes a quote or a backslash unquoted.
+    if (!value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\\'))) {
+        QVERIFY(QFile::remove(client.settingsFile()));
+        QVERIFY(store(client.settingsFile(), kKeyPath, value));
+        QCOMPARE(
+            platform::SettingsStore(name).read(QStringLiteral("Startup"), QStringLiteral("key")),
+            value);
+    }
+}
+
+void InstallKeyTest::storeRefusesATextQtWouldReadOtherwise_data() {
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("a line break") << QStringLiteral("第一行\n第二行");
+    QTest::newRow("a carriage return") << QStringLiteral("abcde\rfghij");
+    QTest::newRow("a tab") << QStringLiteral("abcde\tfghij");
+    QTest::newRow("a NUL") << QStringLiteral("abc") + QChar::Null + QStringLiteral("defghij");
+    QTest::newRow("a control character") << QStringLiteral(
+        "abc\x01"
+        "defghij");
+    QTest::newRow("a delete character") << QStringLiteral(
+        "abc\x7f"
+        "defghij");
+    QTest::newRow("a lone surrogate") << QStringLiteral("abcdefghij") + QChar(0xD800);
+    // Qt takes these for its type marks, quoted or not.
+    QTest::newRow("Qt's byte array mark") << QStringLiteral("@ByteArray(abcdefghij)");
+    QTest::newRow("two leading at signs") << QStringLiteral("@@abcdefghij");
+    QTest::newRow("a leading at sign") << QStringLiteral("@abcdefghij");
+}
+
+void InstallKeyTest::storeRefusesATextQtWouldReadOtherwise() {
+    QFETCH(QString, value);
+
+    ClientFixture client;
+    const QByteArray content("[Startup]\nkey=2017-08-26 10:00:00*12345\n");
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
+
+    QCOMPARE(raisedFailure(
+                 [&] { store.write(QStringLiteral("Startup"), QStringLiteral("key"), value); }),
+             std::optional<qint32>(5));
+    QCOMPARE(bytesOf(client.settingsFile()), content);
+}
+
+void InstallKeyTest::storeWriteKeepsEveryOtherByte_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");  // "K" for the key written
+    QTest::addColumn<bool>("qtReads");      // QSettings finds it as Startup/key
+
+    const QByteArray bom("\xEF\xBB\xBF");
+    QTest::newRow("no file") << QByteArray() << QByteArray("[Startup]\nkey=K\n") << true;
+    QTest::newRow("a byte-order mark only") << bom << bom + "[Startup]\nkey=K\n" << true;
+    QTest::newRow("another section")
+        << QByteArray("[Window]\nwidth=655\n")
+        << QByteArray("[Window]\nwidth=655\n[Startup]\nkey=K\n") << true;
+    QTest::newRow("no line end at the end of the file")
+        << QByteArray("[Window]\nwidth=655")
+        << QByteArray("[Window]\nwidth=655\n[Startup]\nkey=K\n") << true;
+    QTest::newRow("CR LF line ends")
+        << QByteArray("; mine\r\n[Window]\r\nwidth=655")
+        << QByteArray("; mine\r\n[Window]\r\nwidth=655\r\n[Startup]\r\nkey=K\r\n") << true;
+    QTest::newRow("CR line ends") << QByteArray("[Window]\rwidth=655\r")
+                                  << QByteArray("[Window]\rwidth=655\r[Startup]\rkey=K\r") << true;
+    QTest::newRow("a short key among comments and other sections")
+        << QByteArray("; keep me\n[Other]\nkey=x\n\n[Startup]\n# note\nkey=short\nafter=1\n[Z]\n")
+        << QByteArray("; keep me\n[Other]\nkey=x\n\n[Startup]\n# note\nkey=K\nafter=1\n[Z]\n")
+        << true;
+    QTest::newRow("odd spacing, other letter case, a comment in the value")
+        << QByteArray("[Startup]\r\n\t KEY  =  old  ; note \r\nx = 1\r\n")
+        << QByteArray("[Startup]\r\n\t KEY  =K\r\nx = 1\r\n") << false;
+    QTest::newRow("an empty value")
+        << QByteArray("[Startup]\nkey=\n") << QByteArray("[Startup]\nkey=K\n") << true;
+    QTest::newRow("the last of two keys")
+        << QByteArray("[Startup]\nkey=one\n[Other]\na=b\n[Startup]\nkey=two\nz=1\n")
+        << QByteArray("[Startup]\nkey=one\n[Other]\na=b\n[Startup]\nkey=K\nz=1\n") << true;
+    QTest::newRow("the key on the last line, no line end")
+        << QByteArray("[Startup]\nkey=short") << QByteArray("[Startup]\nkey=K") << true;
+    QTest::newRow("no key: after the last entry of the last [Startup]")
+        << QByteArray("[Startup]\na=1\n[Other]\nb=2\n[Startup]\nc=3\n\n; next\n[Z]\nz=1\n")
+        << QByteArray("[Startup]\na=1\n[Other]\nb=2\n[Startup]\nc=3\nkey=K\n\n; next\n[Z]\nz=1\n")
+        << true;
+    QTest::newRow("no key: after a [Startup] header alone at the end")
+        << QByteArray("[Other]\nb=2\n [ startup ] ")
+        << QByteArray("[Other]\nb=2\n [ startup ] \nkey=K\n") << false;
+    QTest::newRow("a byte-order mark and a short key") << bom + "[Startup]\nkey=short\n"
+                                                       << bom + "[Startup]\nkey=K\n"
+                                                       << true;
+    QTest::newRow("keys before any section")
+        << QByteArray("a=1\nb=2\n") << QByteArray("a=1\nb=2\n[Startup]\nkey=K\n") << true;
+}
+
+void InstallKeyTest::storeWriteKeepsEveryOtherByte() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, qtReads);
+
+    ClientFixture client;
+    const QString file = client.settingsFile();
+    if (!before.isNull()) {
+        QVERIFY(writeBytes(file, before));
+    }
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
+    const QString key = QStringLiteral("2017-08-26 10:00:00*12345");
+
+    store.write(QStringLiteral("Startup"), QStringLiteral("key"), key);
+
+    QCOMPARE(bytesOf(file), QByteArray(after).replace("=K", "=" + key.toUtf8()));
+    QCOMPARE(store.read(QStringLiteral("Startup"), QStringLiteral("key")), key);
+    QVERIFY(store.parses());
+    if (qtReads) {
+        QCOMPARE(valueInFile(file), QVariant(key));
+    }
+}
+
+void InstallKeyTest::storeWriteKeepsTheFileItWrites_data() {
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("a symbolic link") << QStringLiteral("link");
+    QTest::newRow("a file with a second name") << QStringLiteral("second name");
+    QTest::newRow("a file readable by its group") << QStringLiteral("mode 0640");
+}
+
+void InstallKeyTest::storeWriteKeepsTheFileItWrites() {
+    QFETCH(QString, kind);
+
+    ClientFixture client;
+    const QString file = client.settingsFile();
+    const QString other = client.configFolder() + QStringLiteral("/elsewhere.ini");
+    const QByteArray content("[Startup]\nkey=short\n");
+    QVERIFY(writeBytes(kind == QLatin1String("link") ? other : file, content));
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(other, file));
+    } else if (kind == QLatin1String("second name")) {
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()),
+                 0);
+    } else {
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    }
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
+
+    store.write(QStringLiteral("Startup"), QStringLiteral("key"), QStringLiteral("abcdefghij"));
+
+    const QByteArray written("[Startup]\nkey=abcdefghij\n");
+    QCOMPARE(bytesOf(file), written);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    if (kind == QLatin1String("link")) {
+        QCOMPARE(QFileInfo(file).symLinkTarget(), other);
+        QCOMPARE(bytesOf(other), written);
+    } else if (kind == QLatin1String("second name")) {
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(bytesOf(other), written);
+    }
+    // Nothing left beside it: the new file took the old one's place.
+    QStringList expected{QFileInfo(file).fileName()};
+    if (kind != QLatin1String("mode 0640")) {
+        expected.append(QFileInfo(other).fileName());
+    }
+    expected.sort();
+    QCOMPARE(entriesOf(client.configFolder()), expected);
 }
 
 void InstallKeyTest::storeRefusesToReadAnUnreadableStore_data() {
@@ -673,43 +935,59 @@ void InstallKeyTest::storeRefusesToReadAnUnreadableStore() {
     QCOMPARE(raisedFailure([&] { store.parses(); }), std::optional<qint32>(75));
 }
 
-void InstallKeyTest::storeJudgesAFileAsQtsReaderDoes_data() {
+void InstallKeyTest::storeJudgesWhetherAFileParses_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("parses");
 
     QTest::newRow("empty") << QByteArray() << true;
     QTest::newRow("a key as the client writes it")
         << QByteArray("[Startup]\nkey=2017-08-26 10:00:00*12345\n") << true;
-    QTest::newRow("comments, blank lines, CR LF")
-        << QByteArray("; made by hand\r\n\r\n[Startup]\r\nkey=a;b\r\n") << true;
-    QTest::newRow("a quoted value over two lines")
-        << QByteArray("[Startup]\nkey=\"first\nsecond\"\n") << true;
-    QTest::newRow("a line carried on by a backslash")
-        << QByteArray("[Startup]\nkey=first\\\nsecond\n") << true;
-    QTest::newRow("a line without an equals sign") << QByteArray("[Startup]\nkey\n") << false;
-    QTest::newRow("a hash comment") << QByteArray("# made by hand\n[Startup]\nkey=a\n") << false;
-    QTest::newRow("an unclosed section") << QByteArray("[Startup\nkey=abcdefghijk\n") << false;
-    QTest::newRow("an equals sign only in quotes") << QByteArray("[Startup]\n\"a=b\"\n") << false;
+    QTest::newRow("comments of both kinds, blank lines, CR LF")
+        << QByteArray("; made by hand\r\n# and so\r\n \t\r\n[Startup]\r\nkey=a;b\r\n") << true;
+    QTest::newRow("CR line ends") << QByteArray("[Startup]\rkey=abcdefghijk\r") << true;
     QTest::newRow("a byte-order mark before a section")
-        << QByteArray("\xEF\xBB\xBF[Startup]\nkey=abcdefghijk\n") << false;
+        << QByteArray("\xEF\xBB\xBF[Startup]\nkey=abcdefghijk\n") << true;
     QTest::newRow("a byte-order mark before a key")
         << QByteArray("\xEF\xBB\xBFother=1\n[Startup]\nkey=abcdefghijk\n") << true;
+    QTest::newRow("blanks around a section's name and a key's")
+        << QByteArray(" [ Startup ] \n  key  = x\n") << true;
+    QTest::newRow("anything in a value")
+        << QByteArray("[Startup]\nkey=\"a\\q\x01,;=[]# 关键词\n") << true;
+    QTest::newRow("a line without an equals sign") << QByteArray("[Startup]\nkey\n") << false;
+    QTest::newRow("an entry without a name") << QByteArray("[Startup]\n = x\n") << false;
+    QTest::newRow("an unclosed section") << QByteArray("[Startup\nkey=abcdefghijk\n") << false;
+    QTest::newRow("text after a section header")
+        << QByteArray("[Startup] ; note\nkey=abcdefghijk\n") << false;
+    QTest::newRow("a value carried on by a backslash")
+        << QByteArray("[Startup]\nkey=first\\\nsecond\n") << false;
+    QTest::newRow("a NUL byte") << QByteArrayLiteral("[Startup]\nkey=a\0b\n") << false;
+    QTest::newRow("not UTF-8") << QByteArray("[Startup]\nkey=\xE5\x85\n") << false;
+    QTest::newRow("an overlong UTF-8 sequence") << QByteArray("[Startup]\nkey=\xC0\xAF\n") << false;
+    QTest::newRow("a surrogate in UTF-8") << QByteArray("[Startup]\nkey=\xED\xA0\x80\n") << false;
     QTest::newRow("JSON") << QByteArray("{\"Startup\": {\"key\": \"x\"}}\n") << false;
 }
 
-void InstallKeyTest::storeJudgesAFileAsQtsReaderDoes() {
+void InstallKeyTest::storeJudgesWhetherAFileParses() {
     QFETCH(QByteArray, content);
     QFETCH(bool, parses);
 
     ClientFixture client;
     QVERIFY(writeBytes(client.settingsFile(), content));
-    const platform::SettingsStore store(client.session().deployment.settings_app_name);
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
 
     QCOMPARE(store.parses(), parses);
-    // Qt's reader, asked for every key of a file it has not seen before, agrees.
-    QSettings settings(client.settingsFile(), QSettings::IniFormat);
-    settings.allKeys();
-    QCOMPARE(settings.status() == QSettings::NoError, parses);
+    // A file that parses is written; one that does not is kept as it is.
+    const std::optional<qint32> failure = raisedFailure([&] {
+        store.write(QStringLiteral("Startup"), QStringLiteral("key"), QStringLiteral("abcdefghij"));
+    });
+    if (parses) {
+        QCOMPARE(failure, std::nullopt);
+        QCOMPARE(store.read(QStringLiteral("Startup"), QStringLiteral("key")),
+                 QStringLiteral("abcdefghij"));
+    } else {
+        QCOMPARE(failure, std::optional<qint32>(75));
+        QCOMPARE(bytesOf(client.settingsFile()), content);
+    }
 }
 
 void InstallKeyTest::storeFailsWhereItCannotWrite() {
@@ -735,6 +1013,21 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
         QCOMPARE(store.read(section, key), QString());
         QCOMPARE(raisedFailure([&] { store.write(section, key, QStringLiteral("x")); }),
                  std::optional<qint32>(75));
+    }
+    {
+        // A file its owner may not write stays so, though the folder would take a new one.
+        ClientFixture client;
+        const QByteArray content("[Startup]\nkey=short\n");
+        QVERIFY(writeBytes(client.settingsFile(), content));
+        const ModeFor readOnly(client.settingsFile(), 0444);
+        QVERIFY(readOnly.valid());
+        const PermissionsBind permissionsBind;
+        platform::SettingsStore store(client.session().deployment.settings_app_name);
+        QCOMPARE(raisedFailure([&] { store.write(section, key, QStringLiteral("x")); }),
+                 std::optional<qint32>(75));
+        QCOMPARE(bytesOf(client.settingsFile()), content);
+        QCOMPARE(entriesOf(client.configFolder()),
+                 QStringList{QFileInfo(client.settingsFile()).fileName()});
     }
     {
         // A file that is not INI is not rewritten: that would lose what it holds.

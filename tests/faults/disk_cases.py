@@ -35,6 +35,7 @@ NOT_INI = [
     ("JSON", b'{"Startup": {"key": "2017-08-26 10:00:00*12345"}}\n'),
     ("binary", bytes(range(256)) * 4),
     ("an unclosed section", b"[Startup\nkey=2017-08-26 10:00:00*12345\n"),
+    ("not UTF-8", b"[Startup]\nname=\xc0\xaf\xff\n"),
 ]
 
 # Where a file that does not parse is kept: the settings file's name, then the moment.
@@ -53,6 +54,10 @@ HAND_EDITED = [
     ("Qt's own type mark", b"[Startup]\nkey=@ByteArray(abcdefghij)\n", "@ByteArray(abcdefghij)"),
     ("Chinese, CR LF line ends", "[Startup]\r\nkey=关键词，登记,一二三\r\n".encode("utf-8"),
      "关键词，登记,一二三"),
+    ("names in other letter case, a byte-order mark",
+     b"\xef\xbb\xbf[STARTUP]\r\nKey=abcdefghij\r\n", "abcdefghij"),
+    ("the quotes the client wrote around a comma",
+     b'[Startup]\nkey="2017-08-26, 10:00:00*12345"\n', "2017-08-26, 10:00:00*12345"),
 ]
 
 
@@ -322,13 +327,11 @@ def full_disk(ctx):
         check(KEY_FORM.match(stored), f"{what}: the key once there is space {stored!r}")
         check_equal(settings_key(settings), stored, f"{what}: the stored key")
         with open(settings, "rb") as file:
-            lines = sorted(file.read().splitlines())
-        # Beside the key, what the file held before is kept; the store orders its sections.
-        expected = [b"[Startup]", f"key={stored}".encode()]
-        if content is not None and not not_ini:
-            expected += content.splitlines() + [b""]
-        check_equal(lines, sorted(expected), f"{what}: the settings file's lines once there "
-                    "is space")
+            data = file.read()
+        # What the file held before stays byte for byte, the key added after it.
+        kept_before = content if content is not None and not not_ini else b""
+        check_equal(data, kept_before + f"[Startup]\nkey={stored}\n".encode(),
+                    f"{what}: the settings file once there is space")
         starts_with_key(ctx, config, stored, name=f"again{number}", label=f"{what}, next start")
 
 
