@@ -162,11 +162,6 @@ class Case:
         deployment = write_deployment(self.path(deployment_name), server_a, server_b, **values)
         environment = dict(CLIENT_LOCALE)
         environment.update(env or {})
-        if "ASAN_OPTIONS" in os.environ:
-            # The cases time what the client does; the full unwinding of every allocation's
-            # stack that the sanitized run asks for slows a client several times over.
-            environment["ASAN_OPTIONS"] = environment.get(
-                "ASAN_OPTIONS", os.environ["ASAN_OPTIONS"]) + ":fast_unwind_on_malloc=1"
         display = display or self.display()
         client = Client(self.client_program, deployment, config_home or self.path("config"),
                         display=display, bus=self.bus(), env=environment, prefix=prefix,
