@@ -400,11 +400,21 @@ def children(accessible):
 
 def walk(accessible):
     """The accessible and its descendants, leaving out the page that the web view shows:
-    that document and what it holds are the server's, not the window's."""
-    if accessible.getRole() == pyatspi.ROLE_DOCUMENT_WEB:
+    that document and what it holds are the server's, not the window's. An object that is
+    gone by the time it is read (the engine makes and drops the page's objects while it
+    loads it) is no longer in the window and is left out with what it held."""
+    try:
+        role = accessible.getRole()
+    except GLib.GError:
+        return
+    if role == pyatspi.ROLE_DOCUMENT_WEB:
         return
     yield accessible
-    for child in children(accessible):
+    try:
+        found = children(accessible)
+    except GLib.GError:
+        return
+    for child in found:
         if child is not None:
             yield from walk(child)
 
