@@ -27,6 +27,7 @@
 #include <optional>
 
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -70,6 +71,11 @@ private slots:
     void storeJudgesWhetherAFileParses_data();
     void storeJudgesWhetherAFileParses();
     void storeFailsWhereItCannotWrite();
+    void storeWritesAFileInAFolderItMayNotWrite();
+    void aLargeStoreIsReadInLittleMemory_data();
+    void aLargeStoreIsReadInLittleMemory();
+    void qtReadsTheKeyAfterALineItCarriesOn_data();
+    void qtReadsTheKeyAfterALineItCarriesOn();
     void registrationPostsTheKey_data();
     void registrationPostsTheKey();
     void registrationIgnoresTheReply_data();
@@ -139,6 +145,12 @@ QByteArray bytesOf(const QString& file) {
 bool writeBytes(const QString& file, const QByteArray& bytes) {
     QFile f(file);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The most memory this process has held at any moment so far, in KiB.
+long peakMemoryKiB() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
 }
 
 QStringList entriesOf(const QString& folder) {
@@ -1038,6 +1050,98 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
         QCOMPARE(raisedFailure([&] { store.write(section, key, QStringLiteral("x")); }),
                  std::optional<qint32>(75));
         QCOMPARE(bytesOf(client.settingsFile()), json);
+    }
+}
+
+void InstallKeyTest::storeWritesAFileInAFolderItMayNotWrite() {
+    // No new file can stand beside it, so the file itself takes the new content.
+    ClientFixture client;
+    const QByteArray content("[Startup]\nkey=short\n");
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
+    {
+        const ModeFor readOnly(client.configFolder(), 0555);
+        QVERIFY(readOnly.valid());
+        const PermissionsBind permissionsBind;
+
+        QCOMPARE(raisedFailure([&] {
+                     store.write(QStringLiteral("Startup"), QStringLiteral("key"),
+                                 QStringLiteral("abcdefghij"));
+                 }),
+                 std::nullopt);
+    }
+    QCOMPARE(bytesOf(client.settingsFile()), QByteArray("[Startup]\nkey=abcdefghij\n"));
+    QCOMPARE(entriesOf(client.configFolder()),
+             QStringList{QFileInfo(client.settingsFile()).fileName()});
+    // The client keeps that key from run to run.
+    load_install_key(client.session().deployment);
+    QCOMPARE(软件初始化::install_key, QStringLiteral("abcdefghij"));
+}
+
+void InstallKeyTest::aLargeStoreIsReadInLittleMemory_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("added");  // after the key is stored, "K" for the key
+
+    constexpr qsizetype size = 20 * 1024 * 1024;
+    QTest::newRow("only CRs") << QByteArray(size, '\r') << QByteArray("[Startup]\rkey=K\r");
+    QTest::newRow("only LFs") << QByteArray(size, '\n') << QByteArray("[Startup]\nkey=K\n");
+    QByteArray entries("[Startup]\n");
+    while (entries.size() < size) {
+        entries.append("a=1\n");
+    }
+    QTest::newRow("short entries") << entries << QByteArray("key=K\n");
+    QTest::newRow("one long line")
+        << QByteArray("[Other]\nx=") + QByteArray(size, 'x') << QByteArray("\n[Startup]\nkey=K\n");
+}
+
+void InstallKeyTest::aLargeStoreIsReadInLittleMemory() {
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, added);
+
+    ClientFixture client;
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    const long before = peakMemoryKiB();
+
+    const KeyRun run = loadKey(client);
+
+    QVERIFY2(isNewKey(run), describe(run).constData());
+    QCOMPARE(bytesOf(client.settingsFile()), content + added.replace("=K", "=" + run.key.toUtf8()));
+    // A copy or two of the file, never a record per line: a file of short lines would take
+    // gigabytes, and a start-up that waits for them.
+    const long grown = peakMemoryKiB() - before;
+    QVERIFY2(grown < 8 * content.size() / 1024, qPrintable(QString::number(grown)));
+}
+
+void InstallKeyTest::qtReadsTheKeyAfterALineItCarriesOn_data() {
+    QTest::addColumn<QByteArray>("content");
+
+    // Qt joins the next line to one whose value ends in a backslash or leaves a quote open:
+    // a key stored on that next line would be lost to it.
+    QTest::newRow("a backslash before the key")
+        << QByteArray("[Startup]\nother=C:\\dir\\\nkey=short\n");
+    QTest::newRow("a backslash before the added key") << QByteArray("[Startup]\nother=C:\\dir\\\n");
+    QTest::newRow("a backslash before the added section") << QByteArray("[Other]\nx=abc\\\n");
+    QTest::newRow("a quote left open before the key")
+        << QByteArray("[Startup]\nother=\"abc\nkey=short\n");
+}
+
+void InstallKeyTest::qtReadsTheKeyAfterALineItCarriesOn() {
+    QFETCH(QByteArray, content);
+
+    ClientFixture client;
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
+    const QString key = QStringLiteral("2017-08-26 10:00:00*12345");
+
+    // Either it is stored where Qt reads it too, or nothing is written.
+    const std::optional<qint32> failure =
+        raisedFailure([&] { store.write(QStringLiteral("Startup"), QStringLiteral("key"), key); });
+
+    if (failure) {
+        QCOMPARE(failure, std::optional<qint32>(75));
+        QCOMPARE(bytesOf(client.settingsFile()), content);
+    } else {
+        QCOMPARE(valueInFile(client.settingsFile()), QVariant(key));
     }
 }
 
