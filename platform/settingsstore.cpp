@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -110,15 +109,27 @@ Line lineAt(const QByteArray& bytes, qsizetype start) {
     return line;
 }
 
-std::vector<Line> linesOf(const QByteArray& bytes) {
-    std::vector<Line> lines;
-    for (qsizetype position = bytes.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
-         position < bytes.size();) {
-        lines.push_back(lineAt(bytes, position));
-        position = lines.back().next;
+// The file's lines one at a time, after a leading byte-order mark. None is kept: a file of
+// millions of short lines (or of line ends alone) would take gigabytes as a list.
+class LineReader {
+public:
+    explicit LineReader(const QByteArray& bytes)
+        : m_bytes(bytes),
+          m_position(bytes.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0) {}
+
+    bool atEnd() const { return m_position >= m_bytes.size(); }
+
+    // REQUIRES: !atEnd().
+    Line next() {
+        Line line = lineAt(m_bytes, m_position);
+        m_position = line.next;
+        return line;
     }
-    return lines;
-}
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_position;
+};
 
 bool parsesAsIni(const QByteArray& bytes) {
     if (bytes.contains('\0')) {
@@ -131,8 +142,9 @@ bool parsesAsIni(const QByteArray& bytes) {
     if (!text.isValidUtf8()) {
         return false;
     }
-    for (const Line& line : linesOf(bytes)) {
-        if (line.kind == Line::Kind::BrokenSection || line.kind == Line::Kind::Other) {
+    for (LineReader reader(bytes); !reader.atEnd();) {
+        const Line::Kind kind = reader.next().kind;
+        if (kind == Line::Kind::BrokenSection || kind == Line::Kind::Other) {
             return false;
         }
     }
@@ -141,31 +153,34 @@ bool parsesAsIni(const QByteArray& bytes) {
 
 // Where a key of a section stands in the file.
 struct Place {
-    std::optional<size_t> entry;        // the entry that counts
-    std::optional<size_t> insertAfter;  // the last entry or header of the last such section
+    std::optional<Line> entry;        // the entry that counts
+    std::optional<Line> insertAfter;  // the last entry or header of the last such section
+    std::optional<Line> last;         // the file's last line
+    QByteArray lineEnd = "\n";        // that of the first line with an end
 };
 
-Place placeOf(const std::vector<Line>& lines, const QString& section, const QString& key) {
+Place placeOf(const QByteArray& bytes, const QString& section, const QString& key) {
     Place place;
     bool inSection = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    bool lineEndFound = false;
+    for (LineReader reader(bytes); !reader.atEnd();) {
+        Line line = reader.next();
+        if (!lineEndFound && line.next > line.end) {
+            place.lineEnd = bytes.sliced(line.end, line.next - line.end);
+            lineEndFound = true;
+        }
         if (line.kind == Line::Kind::Section) {
             inSection = sameName(line.name, section);
         } else if (line.kind == Line::Kind::BrokenSection) {
             inSection = false;
         }
-        if (!inSection) {
-            continue;
+        if (inSection && line.kind == Line::Kind::Entry && sameName(line.name, key)) {
+            place.entry = line;
         }
-        if (line.kind == Line::Kind::Section) {
-            place.insertAfter = i;
-        } else if (line.kind == Line::Kind::Entry) {
-            place.insertAfter = i;
-            if (sameName(line.name, key)) {
-                place.entry = i;
-            }
+        if (inSection && (line.kind == Line::Kind::Section || line.kind == Line::Kind::Entry)) {
+            place.insertAfter = line;
         }
+        place.last = std::move(line);
     }
     return place;
 }
@@ -257,12 +272,11 @@ QString SettingsStore::read(const QString& section, const QString& key) const {
     if (!bytes) {
         return QString();
     }
-    const std::vector<Line> lines = linesOf(*bytes);
-    const Place place = placeOf(lines, section, key);
+    const Place place = placeOf(*bytes, section, key);
     if (!place.entry) {
         return QString();
     }
-    const Line& line = lines[*place.entry];
+    const Line& line = *place.entry;
     return valueOf(QByteArrayView(*bytes).sliced(line.valueStart, line.end - line.valueStart));
 }
 
@@ -312,34 +326,25 @@ void SettingsStore::write(const QString& section, const QString& key, const QStr
     if (!parsesAsIni(bytes)) {
         throw Failure::pathAccess();
     }
-    const std::vector<Line> lines = linesOf(bytes);
-    const Place place = placeOf(lines, section, key);
+    const Place place = placeOf(bytes, section, key);
 
-    QByteArray lineEnd("\n");
-    for (const Line& line : lines) {
-        if (line.next > line.end) {
-            lineEnd = bytes.sliced(line.end, line.next - line.end);
-            break;
-        }
-    }
+    const QByteArray& lineEnd = place.lineEnd;
     const QByteArray entry = key.toUtf8() + '=' + *form + lineEnd;
-    // The new lines go after the line at `after`, which gets an end first if it has none.
-    auto insertedAfter = [&](qsizetype after, const QByteArray& added) {
-        const Line& line = lines[after];
+    // The new lines go after the line, which gets an end first if it has none.
+    auto insertedAfter = [&](const Line& line, const QByteArray& added) {
         const QByteArray end = line.next > line.end ? QByteArray() : lineEnd;
         return bytes.first(line.next) + end + added + bytes.sliced(line.next);
     };
 
     QByteArray content;
     if (place.entry) {
-        const Line& line = lines[*place.entry];
+        const Line& line = *place.entry;
         content = bytes.first(line.valueStart) + *form + bytes.sliced(line.end);
     } else if (place.insertAfter) {
-        content = insertedAfter(qsizetype(*place.insertAfter), entry);
+        content = insertedAfter(*place.insertAfter, entry);
     } else {
         const QByteArray header = '[' + section.toUtf8() + ']' + lineEnd + entry;
-        content =
-            lines.empty() ? bytes + header : insertedAfter(qsizetype(lines.size()) - 1, header);
+        content = place.last ? insertedAfter(*place.last, header) : bytes + header;
     }
     if (!replaceFileContent(m_path, content)) {
         throw Failure::pathAccess();
