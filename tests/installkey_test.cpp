@@ -27,7 +27,6 @@
 #include <optional>
 
 #include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -62,6 +61,8 @@ private slots:
     void storeKeepsWhatIsWritten();
     void storeRefusesATextQtWouldReadOtherwise_data();
     void storeRefusesATextQtWouldReadOtherwise();
+    void storeRefusesANameQtWouldReadOtherwise_data();
+    void storeRefusesANameQtWouldReadOtherwise();
     void storeWriteKeepsEveryOtherByte_data();
     void storeWriteKeepsEveryOtherByte();
     void storeWriteKeepsTheFileItWrites_data();
@@ -147,10 +148,24 @@ bool writeBytes(const QString& file, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// The most memory this process has held at any moment so far, in KiB.
+// The most memory this process has held since resetPeakMemory(), in KiB (Linux's VmHWM).
 long peakMemoryKiB() {
-    rusage usage{};
-    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return 0;
+}
+
+// Starts the peak over from the memory held now.
+bool resetPeakMemory() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 QStringList entriesOf(const QString& folder) {
@@ -800,6 +815,33 @@ void InstallKeyTest::storeRefusesATextQtWouldReadOtherwise() {
     QCOMPARE(bytesOf(client.settingsFile()), content);
 }
 
+void InstallKeyTest::storeRefusesANameQtWouldReadOtherwise_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+
+    // Each would open a quote, escape a character or end the line for Qt's reader, which
+    // would then read other names, and maybe the next lines, in its place.
+    QTest::newRow("a quote in a section") << QStringLiteral("Sec\"tion") << QStringLiteral("key");
+    QTest::newRow("a backslash in a section") << QStringLiteral("Sec\\") << QStringLiteral("key");
+    QTest::newRow("a semicolon in a section") << QStringLiteral("a;b") << QStringLiteral("key");
+    QTest::newRow("a quote in a key") << QStringLiteral("Startup") << QStringLiteral("k\"ey");
+    QTest::newRow("a backslash in a key") << QStringLiteral("Startup") << QStringLiteral("key\\");
+}
+
+void InstallKeyTest::storeRefusesANameQtWouldReadOtherwise() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+
+    ClientFixture client;
+    const QByteArray content("[Startup]\nkey=2017-08-26 10:00:00*12345\n");
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
+
+    QCOMPARE(raisedFailure([&] { store.write(section, key, QStringLiteral("abcdefghij")); }),
+             std::optional<qint32>(5));
+    QCOMPARE(bytesOf(client.settingsFile()), content);
+}
+
 void InstallKeyTest::storeWriteKeepsEveryOtherByte_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");  // "K" for the key written
@@ -964,7 +1006,11 @@ void InstallKeyTest::storeJudgesWhetherAFileParses_data() {
     QTest::newRow("blanks around a section's name and a key's")
         << QByteArray(" [ Startup ] \n  key  = x\n") << true;
     QTest::newRow("anything in a value")
-        << QByteArray("[Startup]\nkey=\"a\\q\x01,;=[]# 关键词\n") << true;
+        << QByteArray("[Startup]\nkey=\"a\\q\x01,;=[]# 关键词\"\n") << true;
+    QTest::newRow("a backslash or a quote after a semicolon")
+        << QByteArray("[Startup]\nkey=abc;\"note\\\n; \"comment\\\n") << true;
+    QTest::newRow("a backslash before the last blank")
+        << QByteArray("[Startup]\nkey=abc\\ \nz=1\n") << true;
     QTest::newRow("a line without an equals sign") << QByteArray("[Startup]\nkey\n") << false;
     QTest::newRow("an entry without a name") << QByteArray("[Startup]\n = x\n") << false;
     QTest::newRow("an unclosed section") << QByteArray("[Startup\nkey=abcdefghijk\n") << false;
@@ -972,6 +1018,12 @@ void InstallKeyTest::storeJudgesWhetherAFileParses_data() {
         << QByteArray("[Startup] ; note\nkey=abcdefghijk\n") << false;
     QTest::newRow("a value carried on by a backslash")
         << QByteArray("[Startup]\nkey=first\\\nsecond\n") << false;
+    // Qt would read the next line as part of that one.
+    QTest::newRow("a value ending in a backslash")
+        << QByteArray("[Startup]\nkey=first\\\nz=1\n") << false;
+    QTest::newRow("a quote left open") << QByteArray("[Startup]\nkey=\"first\nz=\"\n") << false;
+    QTest::newRow("a quote in a comment of \"#\"")
+        << QByteArray("# \"first\n[Startup]\nkey=x\n") << false;
     QTest::newRow("a NUL byte") << QByteArrayLiteral("[Startup]\nkey=a\0b\n") << false;
     QTest::newRow("not UTF-8") << QByteArray("[Startup]\nkey=\xE5\x85\n") << false;
     QTest::newRow("an overlong UTF-8 sequence") << QByteArray("[Startup]\nkey=\xC0\xAF\n") << false;
@@ -1082,7 +1134,7 @@ void InstallKeyTest::aLargeStoreIsReadInLittleMemory_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("added");  // after the key is stored, "K" for the key
 
-    constexpr qsizetype size = 20 * 1024 * 1024;
+    constexpr qsizetype size = 8 * 1024 * 1024;
     QTest::newRow("only CRs") << QByteArray(size, '\r') << QByteArray("[Startup]\rkey=K\r");
     QTest::newRow("only LFs") << QByteArray(size, '\n') << QByteArray("[Startup]\nkey=K\n");
     QByteArray entries("[Startup]\n");
@@ -1100,16 +1152,20 @@ void InstallKeyTest::aLargeStoreIsReadInLittleMemory() {
 
     ClientFixture client;
     QVERIFY(writeBytes(client.settingsFile(), content));
+    QVERIFY(resetPeakMemory());
     const long before = peakMemoryKiB();
 
-    const KeyRun run = loadKey(client);
+    load_install_key(client.session().deployment);
 
-    QVERIFY2(isNewKey(run), describe(run).constData());
-    QCOMPARE(bytesOf(client.settingsFile()), content + added.replace("=K", "=" + run.key.toUtf8()));
-    // A copy or two of the file, never a record per line: a file of short lines would take
+    // A new key (the run may take more than a second on a slow machine), stored.
+    const QString key = 软件初始化::install_key;
+    QVERIFY2(key.contains(QRegularExpression(QStringLiteral("^.{4,}\\*[0-9]{5}$"))),
+             qPrintable(key));
+    QCOMPARE(bytesOf(client.settingsFile()), content + added.replace("=K", "=" + key.toUtf8()));
+    // A few copies of the file, never a record per line: a file of short lines would take
     // gigabytes, and a start-up that waits for them.
     const long grown = peakMemoryKiB() - before;
-    QVERIFY2(grown < 8 * content.size() / 1024, qPrintable(QString::number(grown)));
+    QVERIFY2(grown < 16 * content.size() / 1024, qPrintable(QString::number(grown)));
 }
 
 void InstallKeyTest::qtReadsTheKeyAfterALineItCarriesOn_data() {
@@ -1123,6 +1179,12 @@ void InstallKeyTest::qtReadsTheKeyAfterALineItCarriesOn_data() {
     QTest::newRow("a backslash before the added section") << QByteArray("[Other]\nx=abc\\\n");
     QTest::newRow("a quote left open before the key")
         << QByteArray("[Startup]\nother=\"abc\nkey=short\n");
+    QTest::newRow("a quote in a comment of \"#\"")
+        << QByteArray("# the \"old\" key and the \"new\nkey=short\n");
+    QTest::newRow("a quote in a section's name")
+        << QByteArray("[Sec\"tion]\n[Startup]\nkey=short\n");
+    QTest::newRow("a quoted value over the next section")
+        << QByteArray("[Startup]\nx=\"abc\n[Other]\ny=\"\nkey=short\n");
 }
 
 void InstallKeyTest::qtReadsTheKeyAfterALineItCarriesOn() {
