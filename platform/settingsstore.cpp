@@ -71,7 +71,29 @@ struct Line {
     qsizetype next = 0;
     QString name;              // of a section or an entry
     qsizetype valueStart = 0;  // of an entry: the byte after its "="
+    bool carriesOn = false;    // Qt's reader takes the next line for part of this one
 };
+
+// Whether Qt's INI reader goes on past the end of the line `text`: where it leaves a double
+// quote open, or ends in a backslash, which escapes the line end as it escapes any other
+// character. A ";" outside quotes ends what Qt reads of a line, and a line that begins with
+// one is a comment it skips whole.
+bool carriesOn(QByteArrayView text) {
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\\') {
+            if (++i == text.size()) {
+                return true;
+            }
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == ';' && !inQuotes) {
+            return false;
+        }
+    }
+    return inQuotes;
+}
 
 Line lineAt(const QByteArray& bytes, qsizetype start) {
     Line line;
@@ -106,6 +128,7 @@ Line lineAt(const QByteArray& bytes, qsizetype start) {
         line.name = QString::fromUtf8(withoutBlanksAround(text.first(equals)));
         line.valueStart = start + equals + 1;
     }
+    line.carriesOn = carriesOn(text);
     return line;
 }
 
@@ -143,8 +166,9 @@ bool parsesAsIni(const QByteArray& bytes) {
         return false;
     }
     for (LineReader reader(bytes); !reader.atEnd();) {
-        const Line::Kind kind = reader.next().kind;
-        if (kind == Line::Kind::BrokenSection || kind == Line::Kind::Other) {
+        const Line line = reader.next();
+        if (line.kind == Line::Kind::BrokenSection || line.kind == Line::Kind::Other ||
+            line.carriesOn) {
             return false;
         }
     }
@@ -319,7 +343,7 @@ QString SettingsStore::setAside() {
 
 void SettingsStore::write(const QString& section, const QString& key, const QString& value) {
     const std::optional<QByteArray> form = writtenForm(value);
-    if (!form || !isName(section, u"[]") || !isName(key, u"=;#[")) {
+    if (!form || !isName(section, u"[];\"\\") || !isName(key, u"=;#[\"\\")) {
         throw Failure::invalidArgument();
     }
     const QByteArray bytes = contentOf(m_path).value_or(QByteArray());
