@@ -10,8 +10,10 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 
 namespace platform {
@@ -58,8 +60,13 @@ QByteArrayView withoutBlanksAround(QByteArrayView text) {
     return text;
 }
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// Whether a name in the file, as its bytes, is the name asked for, in any letter case. Most
+// names are ASCII, and are compared without a text made for each line of the file.
+bool sameName(QByteArrayView name, const QString& wanted) {
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+    return ascii ? wanted.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0
+                 : wanted.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
 }
 
 // One line of the file: its text is bytes [start, end), its line end [end, next).
@@ -69,7 +76,7 @@ struct Line {
     qsizetype start = 0;
     qsizetype end = 0;
     qsizetype next = 0;
-    QString name;              // of a section or an entry
+    QByteArrayView name;       // of a section or an entry
     qsizetype valueStart = 0;  // of an entry: the byte after its "="
     bool carriesOn = false;    // Qt's reader takes the next line for part of this one
 };
@@ -119,13 +126,12 @@ Line lineAt(const QByteArray& bytes, qsizetype start) {
         const bool closed = trimmed.indexOf(']') == trimmed.size() - 1;
         line.kind = closed ? Line::Kind::Section : Line::Kind::BrokenSection;
         if (closed) {
-            line.name =
-                QString::fromUtf8(withoutBlanksAround(trimmed.sliced(1, trimmed.size() - 2)));
+            line.name = withoutBlanksAround(trimmed.sliced(1, trimmed.size() - 2));
         }
     } else if (const qsizetype equals = text.indexOf('=');
                equals >= 0 && !withoutBlanksAround(text.first(equals)).isEmpty()) {
         line.kind = Line::Kind::Entry;
-        line.name = QString::fromUtf8(withoutBlanksAround(text.first(equals)));
+        line.name = withoutBlanksAround(text.first(equals));
         line.valueStart = start + equals + 1;
     }
     line.carriesOn = carriesOn(text);
@@ -273,6 +279,20 @@ QString valueOf(QByteArrayView raw) {
     return text;
 }
 
+// The parts one after another, made in one allocation: the file may be large.
+QByteArray joined(std::initializer_list<QByteArrayView> parts) {
+    qsizetype size = 0;
+    for (const QByteArrayView part : parts) {
+        size += part.size();
+    }
+    QByteArray whole;
+    whole.reserve(size);
+    for (const QByteArrayView part : parts) {
+        whole.append(part);
+    }
+    return whole;
+}
+
 // A section or key name that the lines above can hold as it is.
 bool isName(const QString& name, QStringView forbidden) {
     if (name.trimmed() != name || name.isEmpty()) {
@@ -357,13 +377,15 @@ void SettingsStore::write(const QString& section, const QString& key, const QStr
     // The new lines go after the line, which gets an end first if it has none.
     auto insertedAfter = [&](const Line& line, const QByteArray& added) {
         const QByteArray end = line.next > line.end ? QByteArray() : lineEnd;
-        return bytes.first(line.next) + end + added + bytes.sliced(line.next);
+        return joined({QByteArrayView(bytes).first(line.next), end, added,
+                       QByteArrayView(bytes).sliced(line.next)});
     };
 
     QByteArray content;
     if (place.entry) {
         const Line& line = *place.entry;
-        content = bytes.first(line.valueStart) + *form + bytes.sliced(line.end);
+        content = joined({QByteArrayView(bytes).first(line.valueStart), *form,
+                          QByteArrayView(bytes).sliced(line.end)});
     } else if (place.insertAfter) {
         content = insertedAfter(*place.insertAfter, entry);
     } else {
