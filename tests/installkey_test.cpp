@@ -75,6 +75,7 @@ private slots:
     void storeWritesAFileInAFolderItMayNotWrite();
     void aLargeStoreIsReadInLittleMemory_data();
     void aLargeStoreIsReadInLittleMemory();
+    void aFileTooLargeForTheStoreIsKeptBesideUnread();
     void qtReadsTheKeyAfterALineItCarriesOn_data();
     void qtReadsTheKeyAfterALineItCarriesOn();
     void registrationPostsTheKey_data();
@@ -1166,6 +1167,40 @@ void InstallKeyTest::aLargeStoreIsReadInLittleMemory() {
     // gigabytes, and a start-up that waits for them.
     const long grown = peakMemoryKiB() - before;
     QVERIFY2(grown < 16 * content.size() / 1024, qPrintable(QString::number(grown)));
+}
+
+void InstallKeyTest::aFileTooLargeForTheStoreIsKeptBesideUnread() {
+    // A sparse file of 64 MiB: gigabytes would cost no more disk, but reading them would
+    // take that much memory and the seconds to fill it.
+    ClientFixture client;
+    const QString file = client.settingsFile();
+    QVERIFY(writeBytes(file, "[Startup]\nkey=2017-08-26 10:00:00*12345\n"));
+    QVERIFY(QFile(file).resize(64 * 1024 * 1024));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+    QVERIFY(resetPeakMemory());
+    const long memoryBefore = peakMemoryKiB();
+
+    load_install_key(client.session().deployment);
+
+    const long grown = peakMemoryKiB() - memoryBefore;
+    QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
+    // Not read, so holding no key: kept beside, whole, and a new key stored in its place.
+    const QString key = 软件初始化::install_key;
+    QVERIFY2(key.contains(QRegularExpression(QStringLiteral("^.{4,}\\*[0-9]{5}$"))),
+             qPrintable(key));
+    QCOMPARE(bytesOf(file), QByteArray("[Startup]\nkey=") + key.toUtf8() + "\n");
+    QStringList entries = entriesOf(client.configFolder());
+    entries.removeOne(QFileInfo(file).fileName());
+    QCOMPARE(entries.size(), 1);
+    QVERIFY2(kKeptName.match(entries.first()).hasMatch(), qPrintable(entries.first()));
+    struct stat kept {};
+    QCOMPARE(::stat(QFile::encodeName(client.configFolder() + QLatin1Char('/') + entries.first())
+                        .constData(),
+                    &kept),
+             0);
+    QCOMPARE(kept.st_ino, before.st_ino);
+    QCOMPARE(kept.st_size, before.st_size);
 }
 
 void InstallKeyTest::qtReadsTheKeyAfterALineItCarriesOn_data() {
