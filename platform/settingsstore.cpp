@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -35,8 +36,18 @@ std::optional<QByteArray> contentOf(const QString& path) {
     if (!info.isFile() || !info.isReadable()) {
         throw Failure::pathAccess();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting, and taken only as a regular file: a FIFO put in its place
+    // since it was examined would otherwise hold the start-up until a writer came.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0) {
+        throw Failure::pathAccess();
+    }
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw Failure::pathAccess();
     }
     QByteArray bytes = file.readAll();
