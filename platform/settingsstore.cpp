@@ -22,6 +22,10 @@ namespace {
 
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 
+// Far more than any settings file holds. A larger file is not read: reading a sparse file
+// of gigabytes would take that much memory, and the start-up would wait for it.
+constexpr qint64 kLargestFile = 16 * 1024 * 1024;
+
 QString configFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
@@ -49,6 +53,10 @@ std::optional<QByteArray> contentOf(const QString& path) {
         !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         throw Failure::pathAccess();
+    }
+    if (status.st_size > kLargestFile) {
+        // What stands for it holds no entry and does not parse, as the header says.
+        return QByteArray(1, '\0');
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {

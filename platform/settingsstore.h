@@ -30,7 +30,8 @@ namespace platform {
 // it; a ";" outside quotes ends what Qt reads of a line, and a line that begins with one is
 // a comment it skips whole). Qt would read a line that write() rewrites or adds after such
 // a line as part of it. A file that does not parse may still hold a value; write() never
-// rewrites it.
+// rewrites it. A file larger than 16 MiB is not read: it holds no value and does not
+// parse.
 //
 // The value is the entry's text after its "=" up to the end of the line, exactly as the
 // file holds it: blanks, commas, semicolons, quotes and backslashes included. One
