@@ -64,6 +64,17 @@ void syncFolderOf(const QString& path) {
     }
 }
 
+// Whether the file at `path` is there but the folder that holds it (through symbolic
+// links) takes no new file from this user.
+bool inFolderWithoutNewFiles(const QString& path) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty()) {
+        return false;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0;
+}
+
 // Nothing when a new file cannot stand for the one at `path`; else whether it was put in
 // its place.
 std::optional<bool> replacedByNewFile(const QString& path, const QByteArray& bytes) {
@@ -73,7 +84,8 @@ std::optional<bool> replacedByNewFile(const QString& path, const QByteArray& byt
     QSaveFile file(path);
     // Unbuffered: a buffered QSaveFile can commit a file its last flush cut short.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return false;
+        // In a folder the user may not write, the file itself is all there is to write.
+        return inFolderWithoutNewFiles(path) ? std::nullopt : std::optional<bool>(false);
     }
     if (!replacementKeepsFile(file.handle(), path)) {
         return std::nullopt;  // the temporary file goes with the QSaveFile

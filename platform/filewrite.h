@@ -27,10 +27,10 @@ bool replacementKeepsFile(int replacement, const QString& path);
 // and has it on disk before returning. Where a new file could stand for the old one, the
 // bytes go to a new file beside it, which is synced and renamed over it in one step: a
 // failure or a kill at any moment leaves the old content or the new, each whole. Elsewhere
-// (a file with further names, or one whose owner or group a new file would not get) the
-// file itself is rewritten and synced. False on any failure (a file the user may not
-// write, a folder where no new file can be made among them): the old content is then
-// whole, but for an in-place rewrite that failed part-way.
+// (a file with further names, one whose owner or group a new file would not get, one in a
+// folder where no new file can be made) the file itself is rewritten and synced. False on
+// any failure (a file the user may not write, a missing file in a folder where none can be
+// made): the old content is then whole, but for an in-place rewrite that failed part-way.
 bool replaceFileContent(const QString& path, const QByteArray& bytes);
 
 // A file opened for writing where it is: through symbolic links, created (as by open,

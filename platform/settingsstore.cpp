@@ -9,16 +9,22 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
-#include <vector>
 
 namespace platform {
 namespace {
 
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+
+// Far more than any settings file holds. A larger file is not read: reading a sparse file
+// of gigabytes would take that much memory, and the start-up would wait for it.
+constexpr qint64 kLargestFile = 16 * 1024 * 1024;
 
 QString configFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -34,9 +40,23 @@ std::optional<QByteArray> contentOf(const QString& path) {
     if (!info.isFile() || !info.isReadable()) {
         throw Failure::pathAccess();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting, and taken only as a regular file: a FIFO put in its place
+    // since it was examined would otherwise hold the start-up until a writer came.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0) {
         throw Failure::pathAccess();
+    }
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Failure::pathAccess();
+    }
+    if (status.st_size > kLargestFile) {
+        // What stands for it holds no entry and does not parse, as the header says.
+        return QByteArray(1, '\0');
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
@@ -59,8 +79,13 @@ QByteArrayView withoutBlanksAround(QByteArrayView text) {
     return text;
 }
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// Whether a name in the file, as its bytes, is the name asked for, in any letter case. Most
+// names are ASCII, and are compared without a text made for each line of the file.
+bool sameName(QByteArrayView name, const QString& wanted) {
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+    return ascii ? wanted.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0
+                 : wanted.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
 }
 
 // One line of the file: its text is bytes [start, end), its line end [end, next).
@@ -70,9 +95,31 @@ struct Line {
     qsizetype start = 0;
     qsizetype end = 0;
     qsizetype next = 0;
-    QString name;              // of a section or an entry
+    QByteArrayView name;       // of a section or an entry
     qsizetype valueStart = 0;  // of an entry: the byte after its "="
+    bool carriesOn = false;    // Qt's reader takes the next line for part of this one
 };
+
+// Whether Qt's INI reader goes on past the end of the line `text`: where it leaves a double
+// quote open, or ends in a backslash, which escapes the line end as it escapes any other
+// character. A ";" outside quotes ends what Qt reads of a line, and a line that begins with
+// one is a comment it skips whole.
+bool carriesOn(QByteArrayView text) {
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\\') {
+            if (++i == text.size()) {
+                return true;
+            }
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == ';' && !inQuotes) {
+            return false;
+        }
+    }
+    return inQuotes;
+}
 
 Line lineAt(const QByteArray& bytes, qsizetype start) {
     Line line;
@@ -98,27 +145,39 @@ Line lineAt(const QByteArray& bytes, qsizetype start) {
         const bool closed = trimmed.indexOf(']') == trimmed.size() - 1;
         line.kind = closed ? Line::Kind::Section : Line::Kind::BrokenSection;
         if (closed) {
-            line.name =
-                QString::fromUtf8(withoutBlanksAround(trimmed.sliced(1, trimmed.size() - 2)));
+            line.name = withoutBlanksAround(trimmed.sliced(1, trimmed.size() - 2));
         }
     } else if (const qsizetype equals = text.indexOf('=');
                equals >= 0 && !withoutBlanksAround(text.first(equals)).isEmpty()) {
         line.kind = Line::Kind::Entry;
-        line.name = QString::fromUtf8(withoutBlanksAround(text.first(equals)));
+        line.name = withoutBlanksAround(text.first(equals));
         line.valueStart = start + equals + 1;
     }
+    line.carriesOn = carriesOn(text);
     return line;
 }
 
-std::vector<Line> linesOf(const QByteArray& bytes) {
-    std::vector<Line> lines;
-    for (qsizetype position = bytes.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
-         position < bytes.size();) {
-        lines.push_back(lineAt(bytes, position));
-        position = lines.back().next;
+// The file's lines one at a time, after a leading byte-order mark. None is kept: a file of
+// millions of short lines (or of line ends alone) would take gigabytes as a list.
+class LineReader {
+public:
+    explicit LineReader(const QByteArray& bytes)
+        : m_bytes(bytes),
+          m_position(bytes.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0) {}
+
+    bool atEnd() const { return m_position >= m_bytes.size(); }
+
+    // REQUIRES: !atEnd().
+    Line next() {
+        Line line = lineAt(m_bytes, m_position);
+        m_position = line.next;
+        return line;
     }
-    return lines;
-}
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_position;
+};
 
 bool parsesAsIni(const QByteArray& bytes) {
     if (bytes.contains('\0')) {
@@ -131,8 +190,10 @@ bool parsesAsIni(const QByteArray& bytes) {
     if (!text.isValidUtf8()) {
         return false;
     }
-    for (const Line& line : linesOf(bytes)) {
-        if (line.kind == Line::Kind::BrokenSection || line.kind == Line::Kind::Other) {
+    for (LineReader reader(bytes); !reader.atEnd();) {
+        const Line line = reader.next();
+        if (line.kind == Line::Kind::BrokenSection || line.kind == Line::Kind::Other ||
+            line.carriesOn) {
             return false;
         }
     }
@@ -141,31 +202,34 @@ bool parsesAsIni(const QByteArray& bytes) {
 
 // Where a key of a section stands in the file.
 struct Place {
-    std::optional<size_t> entry;        // the entry that counts
-    std::optional<size_t> insertAfter;  // the last entry or header of the last such section
+    std::optional<Line> entry;        // the entry that counts
+    std::optional<Line> insertAfter;  // the last entry or header of the last such section
+    std::optional<Line> last;         // the file's last line
+    QByteArray lineEnd = "\n";        // that of the first line with an end
 };
 
-Place placeOf(const std::vector<Line>& lines, const QString& section, const QString& key) {
+Place placeOf(const QByteArray& bytes, const QString& section, const QString& key) {
     Place place;
     bool inSection = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    bool lineEndFound = false;
+    for (LineReader reader(bytes); !reader.atEnd();) {
+        Line line = reader.next();
+        if (!lineEndFound && line.next > line.end) {
+            place.lineEnd = bytes.sliced(line.end, line.next - line.end);
+            lineEndFound = true;
+        }
         if (line.kind == Line::Kind::Section) {
             inSection = sameName(line.name, section);
         } else if (line.kind == Line::Kind::BrokenSection) {
             inSection = false;
         }
-        if (!inSection) {
-            continue;
+        if (inSection && line.kind == Line::Kind::Entry && sameName(line.name, key)) {
+            place.entry = line;
         }
-        if (line.kind == Line::Kind::Section) {
-            place.insertAfter = i;
-        } else if (line.kind == Line::Kind::Entry) {
-            place.insertAfter = i;
-            if (sameName(line.name, key)) {
-                place.entry = i;
-            }
+        if (inSection && (line.kind == Line::Kind::Section || line.kind == Line::Kind::Entry)) {
+            place.insertAfter = line;
         }
+        place.last = std::move(line);
     }
     return place;
 }
@@ -234,6 +298,20 @@ QString valueOf(QByteArrayView raw) {
     return text;
 }
 
+// The parts one after another, made in one allocation: the file may be large.
+QByteArray joined(std::initializer_list<QByteArrayView> parts) {
+    qsizetype size = 0;
+    for (const QByteArrayView part : parts) {
+        size += part.size();
+    }
+    QByteArray whole;
+    whole.reserve(size);
+    for (const QByteArrayView part : parts) {
+        whole.append(part);
+    }
+    return whole;
+}
+
 // A section or key name that the lines above can hold as it is.
 bool isName(const QString& name, QStringView forbidden) {
     if (name.trimmed() != name || name.isEmpty()) {
@@ -257,12 +335,11 @@ QString SettingsStore::read(const QString& section, const QString& key) const {
     if (!bytes) {
         return QString();
     }
-    const std::vector<Line> lines = linesOf(*bytes);
-    const Place place = placeOf(lines, section, key);
+    const Place place = placeOf(*bytes, section, key);
     if (!place.entry) {
         return QString();
     }
-    const Line& line = lines[*place.entry];
+    const Line& line = *place.entry;
     return valueOf(QByteArrayView(*bytes).sliced(line.valueStart, line.end - line.valueStart));
 }
 
@@ -305,41 +382,34 @@ QString SettingsStore::setAside() {
 
 void SettingsStore::write(const QString& section, const QString& key, const QString& value) {
     const std::optional<QByteArray> form = writtenForm(value);
-    if (!form || !isName(section, u"[]") || !isName(key, u"=;#[")) {
+    if (!form || !isName(section, u"[];\"\\") || !isName(key, u"=;#[\"\\")) {
         throw Failure::invalidArgument();
     }
     const QByteArray bytes = contentOf(m_path).value_or(QByteArray());
     if (!parsesAsIni(bytes)) {
         throw Failure::pathAccess();
     }
-    const std::vector<Line> lines = linesOf(bytes);
-    const Place place = placeOf(lines, section, key);
+    const Place place = placeOf(bytes, section, key);
 
-    QByteArray lineEnd("\n");
-    for (const Line& line : lines) {
-        if (line.next > line.end) {
-            lineEnd = bytes.sliced(line.end, line.next - line.end);
-            break;
-        }
-    }
+    const QByteArray& lineEnd = place.lineEnd;
     const QByteArray entry = key.toUtf8() + '=' + *form + lineEnd;
-    // The new lines go after the line at `after`, which gets an end first if it has none.
-    auto insertedAfter = [&](qsizetype after, const QByteArray& added) {
-        const Line& line = lines[after];
+    // The new lines go after the line, which gets an end first if it has none.
+    auto insertedAfter = [&](const Line& line, const QByteArray& added) {
         const QByteArray end = line.next > line.end ? QByteArray() : lineEnd;
-        return bytes.first(line.next) + end + added + bytes.sliced(line.next);
+        return joined({QByteArrayView(bytes).first(line.next), end, added,
+                       QByteArrayView(bytes).sliced(line.next)});
     };
 
     QByteArray content;
     if (place.entry) {
-        const Line& line = lines[*place.entry];
-        content = bytes.first(line.valueStart) + *form + bytes.sliced(line.end);
+        const Line& line = *place.entry;
+        content = joined({QByteArrayView(bytes).first(line.valueStart), *form,
+                          QByteArrayView(bytes).sliced(line.end)});
     } else if (place.insertAfter) {
-        content = insertedAfter(qsizetype(*place.insertAfter), entry);
+        content = insertedAfter(*place.insertAfter, entry);
     } else {
         const QByteArray header = '[' + section.toUtf8() + ']' + lineEnd + entry;
-        content =
-            lines.empty() ? bytes + header : insertedAfter(qsizetype(lines.size()) - 1, header);
+        content = place.last ? insertedAfter(*place.last, header) : bytes + header;
     }
     if (!replaceFileContent(m_path, content)) {
         throw Failure::pathAccess();

@@ -24,9 +24,14 @@ namespace platform {
 // and the last entry of the key in any section of that name counts (a section may appear
 // more than once).
 //
-// The file parses when it is UTF-8 text without a NUL byte and every line is one of the
-// four above. A file that does not parse may still hold a value; write() never rewrites
-// it.
+// The file parses when it is UTF-8 text without a NUL byte, every line is one of the
+// four above, and none of them goes on into the next for Qt's INI reader: none leaves a
+// double quote open or ends in a backslash (each backslash escaping the character after
+// it; a ";" outside quotes ends what Qt reads of a line, and a line that begins with one is
+// a comment it skips whole). Qt would read a line that write() rewrites or adds after such
+// a line as part of it. A file that does not parse may still hold a value; write() never
+// rewrites it. A file larger than 16 MiB is not read: it holds no value and does not
+// parse.
 //
 // The value is the entry's text after its "=" up to the end of the line, exactly as the
 // file holds it: blanks, commas, semicolons, quotes and backslashes included. One
@@ -72,7 +77,10 @@ public:
     //
     // Throws Failure::invalidArgument(), with nothing written, for a text that no line can
     // hold so that QSettings reads it back the same: one holding a control character
-    // (U+0000 to U+001F, U+007F) or a lone surrogate, or beginning with "@". Throws
+    // (U+0000 to U+001F, U+007F) or a lone surrogate, or beginning with "@"; and for a
+    // section or key name that is empty, has blanks at its ends, holds a control
+    // character, a double quote or a backslash, or, in a section's, "[", "]" or ";", in a
+    // key's, "=", ";", "#" or "[". Throws
     // Failure::pathAccess() when the file cannot be written, and when the file there does
     // not parse: rewriting it could lose what it holds.
     void write(const QString& section, const QString& key, const QString& value);

@@ -41,8 +41,7 @@ void CharacterTypeTest::aPlainLocaleGetsUtf8_data() {
     row("LANG=POSIX", {"-", "-", "POSIX"}, {"-", "C.UTF-8", "POSIX"});
     row("LC_ALL=C", {"C", "-", "en_US.UTF-8"}, {"C.UTF-8", "-", "en_US.UTF-8"});
     row("LC_ALL empty, LANG=C", {"", "-", "C"}, {"", "C.UTF-8", "C"});
-    row("LC_CTYPE=C over a UTF-8 LANG", {"-", "C", "zh_CN.UTF-8"},
-        {"-", "C.UTF-8", "zh_CN.UTF-8"});
+    row("LC_CTYPE=C over a UTF-8 LANG", {"-", "C", "zh_CN.UTF-8"}, {"-", "C.UTF-8", "zh_CN.UTF-8"});
     row("UTF-8 already", {"-", "-", "en_US.UTF-8"}, {"-", "-", "en_US.UTF-8"});
     row("C.UTF-8 already", {"C.UTF-8", "-", "-"}, {"C.UTF-8", "-", "-"});
     row("LC_CTYPE UTF-8 under LANG=C", {"-", "zh_CN.UTF-8", "C"}, {"-", "zh_CN.UTF-8", "C"});

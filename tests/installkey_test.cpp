@@ -61,6 +61,8 @@ private slots:
     void storeKeepsWhatIsWritten();
     void storeRefusesATextQtWouldReadOtherwise_data();
     void storeRefusesATextQtWouldReadOtherwise();
+    void storeRefusesANameQtWouldReadOtherwise_data();
+    void storeRefusesANameQtWouldReadOtherwise();
     void storeWriteKeepsEveryOtherByte_data();
     void storeWriteKeepsEveryOtherByte();
     void storeWriteKeepsTheFileItWrites_data();
@@ -70,6 +72,12 @@ private slots:
     void storeJudgesWhetherAFileParses_data();
     void storeJudgesWhetherAFileParses();
     void storeFailsWhereItCannotWrite();
+    void storeWritesAFileInAFolderItMayNotWrite();
+    void aLargeStoreIsReadInLittleMemory_data();
+    void aLargeStoreIsReadInLittleMemory();
+    void aFileTooLargeForTheStoreIsKeptBesideUnread();
+    void qtReadsTheKeyAfterALineItCarriesOn_data();
+    void qtReadsTheKeyAfterALineItCarriesOn();
     void registrationPostsTheKey_data();
     void registrationPostsTheKey();
     void registrationIgnoresTheReply_data();
@@ -139,6 +147,26 @@ QByteArray bytesOf(const QString& file) {
 bool writeBytes(const QString& file, const QByteArray& bytes) {
     QFile f(file);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The most memory this process has held since resetPeakMemory(), in KiB (Linux's VmHWM).
+long peakMemoryKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return 0;
+}
+
+// Starts the peak over from the memory held now.
+bool resetPeakMemory() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 QStringList entriesOf(const QString& folder) {
@@ -788,6 +816,33 @@ void InstallKeyTest::storeRefusesATextQtWouldReadOtherwise() {
     QCOMPARE(bytesOf(client.settingsFile()), content);
 }
 
+void InstallKeyTest::storeRefusesANameQtWouldReadOtherwise_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+
+    // Each would open a quote, escape a character or end the line for Qt's reader, which
+    // would then read other names, and maybe the next lines, in its place.
+    QTest::newRow("a quote in a section") << QStringLiteral("Sec\"tion") << QStringLiteral("key");
+    QTest::newRow("a backslash in a section") << QStringLiteral("Sec\\") << QStringLiteral("key");
+    QTest::newRow("a semicolon in a section") << QStringLiteral("a;b") << QStringLiteral("key");
+    QTest::newRow("a quote in a key") << QStringLiteral("Startup") << QStringLiteral("k\"ey");
+    QTest::newRow("a backslash in a key") << QStringLiteral("Startup") << QStringLiteral("key\\");
+}
+
+void InstallKeyTest::storeRefusesANameQtWouldReadOtherwise() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+
+    ClientFixture client;
+    const QByteArray content("[Startup]\nkey=2017-08-26 10:00:00*12345\n");
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
+
+    QCOMPARE(raisedFailure([&] { store.write(section, key, QStringLiteral("abcdefghij")); }),
+             std::optional<qint32>(5));
+    QCOMPARE(bytesOf(client.settingsFile()), content);
+}
+
 void InstallKeyTest::storeWriteKeepsEveryOtherByte_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");  // "K" for the key written
@@ -952,7 +1007,11 @@ void InstallKeyTest::storeJudgesWhetherAFileParses_data() {
     QTest::newRow("blanks around a section's name and a key's")
         << QByteArray(" [ Startup ] \n  key  = x\n") << true;
     QTest::newRow("anything in a value")
-        << QByteArray("[Startup]\nkey=\"a\\q\x01,;=[]# 关键词\n") << true;
+        << QByteArray("[Startup]\nkey=\"a\\q\x01,;=[]# 关键词\"\n") << true;
+    QTest::newRow("a backslash or a quote after a semicolon")
+        << QByteArray("[Startup]\nkey=abc;\"note\\\n; \"comment\\\n") << true;
+    QTest::newRow("a backslash before the last blank")
+        << QByteArray("[Startup]\nkey=abc\\ \nz=1\n") << true;
     QTest::newRow("a line without an equals sign") << QByteArray("[Startup]\nkey\n") << false;
     QTest::newRow("an entry without a name") << QByteArray("[Startup]\n = x\n") << false;
     QTest::newRow("an unclosed section") << QByteArray("[Startup\nkey=abcdefghijk\n") << false;
@@ -960,6 +1019,12 @@ void InstallKeyTest::storeJudgesWhetherAFileParses_data() {
         << QByteArray("[Startup] ; note\nkey=abcdefghijk\n") << false;
     QTest::newRow("a value carried on by a backslash")
         << QByteArray("[Startup]\nkey=first\\\nsecond\n") << false;
+    // Qt would read the next line as part of that one.
+    QTest::newRow("a value ending in a backslash")
+        << QByteArray("[Startup]\nkey=first\\\nz=1\n") << false;
+    QTest::newRow("a quote left open") << QByteArray("[Startup]\nkey=\"first\nz=\"\n") << false;
+    QTest::newRow("a quote in a comment of \"#\"")
+        << QByteArray("# \"first\n[Startup]\nkey=x\n") << false;
     QTest::newRow("a NUL byte") << QByteArrayLiteral("[Startup]\nkey=a\0b\n") << false;
     QTest::newRow("not UTF-8") << QByteArray("[Startup]\nkey=\xE5\x85\n") << false;
     QTest::newRow("an overlong UTF-8 sequence") << QByteArray("[Startup]\nkey=\xC0\xAF\n") << false;
@@ -1038,6 +1103,142 @@ void InstallKeyTest::storeFailsWhereItCannotWrite() {
         QCOMPARE(raisedFailure([&] { store.write(section, key, QStringLiteral("x")); }),
                  std::optional<qint32>(75));
         QCOMPARE(bytesOf(client.settingsFile()), json);
+    }
+}
+
+void InstallKeyTest::storeWritesAFileInAFolderItMayNotWrite() {
+    // No new file can stand beside it, so the file itself takes the new content.
+    ClientFixture client;
+    const QByteArray content("[Startup]\nkey=short\n");
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
+    {
+        const ModeFor readOnly(client.configFolder(), 0555);
+        QVERIFY(readOnly.valid());
+        const PermissionsBind permissionsBind;
+
+        QCOMPARE(raisedFailure([&] {
+                     store.write(QStringLiteral("Startup"), QStringLiteral("key"),
+                                 QStringLiteral("abcdefghij"));
+                 }),
+                 std::nullopt);
+    }
+    QCOMPARE(bytesOf(client.settingsFile()), QByteArray("[Startup]\nkey=abcdefghij\n"));
+    QCOMPARE(entriesOf(client.configFolder()),
+             QStringList{QFileInfo(client.settingsFile()).fileName()});
+    // The client keeps that key from run to run.
+    load_install_key(client.session().deployment);
+    QCOMPARE(软件初始化::install_key, QStringLiteral("abcdefghij"));
+}
+
+void InstallKeyTest::aLargeStoreIsReadInLittleMemory_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("added");  // after the key is stored, "K" for the key
+
+    constexpr qsizetype size = 8 * 1024 * 1024;
+    QTest::newRow("only CRs") << QByteArray(size, '\r') << QByteArray("[Startup]\rkey=K\r");
+    QTest::newRow("only LFs") << QByteArray(size, '\n') << QByteArray("[Startup]\nkey=K\n");
+    QByteArray entries("[Startup]\n");
+    while (entries.size() < size) {
+        entries.append("a=1\n");
+    }
+    QTest::newRow("short entries") << entries << QByteArray("key=K\n");
+    QTest::newRow("one long line")
+        << QByteArray("[Other]\nx=") + QByteArray(size, 'x') << QByteArray("\n[Startup]\nkey=K\n");
+}
+
+void InstallKeyTest::aLargeStoreIsReadInLittleMemory() {
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, added);
+
+    ClientFixture client;
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    QVERIFY(resetPeakMemory());
+    const long before = peakMemoryKiB();
+
+    load_install_key(client.session().deployment);
+
+    // A new key (the run may take more than a second on a slow machine), stored.
+    const QString key = 软件初始化::install_key;
+    QVERIFY2(key.contains(QRegularExpression(QStringLiteral("^.{4,}\\*[0-9]{5}$"))),
+             qPrintable(key));
+    QCOMPARE(bytesOf(client.settingsFile()), content + added.replace("=K", "=" + key.toUtf8()));
+    // A few copies of the file, never a record per line: a file of short lines would take
+    // gigabytes, and a start-up that waits for them.
+    const long grown = peakMemoryKiB() - before;
+    QVERIFY2(grown < 16 * content.size() / 1024, qPrintable(QString::number(grown)));
+}
+
+void InstallKeyTest::aFileTooLargeForTheStoreIsKeptBesideUnread() {
+    // A sparse file of 64 MiB: gigabytes would cost no more disk, but reading them would
+    // take that much memory and the seconds to fill it.
+    ClientFixture client;
+    const QString file = client.settingsFile();
+    QVERIFY(writeBytes(file, "[Startup]\nkey=2017-08-26 10:00:00*12345\n"));
+    QVERIFY(QFile(file).resize(64 * 1024 * 1024));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+    QVERIFY(resetPeakMemory());
+    const long memoryBefore = peakMemoryKiB();
+
+    load_install_key(client.session().deployment);
+
+    const long grown = peakMemoryKiB() - memoryBefore;
+    QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
+    // Not read, so holding no key: kept beside, whole, and a new key stored in its place.
+    const QString key = 软件初始化::install_key;
+    QVERIFY2(key.contains(QRegularExpression(QStringLiteral("^.{4,}\\*[0-9]{5}$"))),
+             qPrintable(key));
+    QCOMPARE(bytesOf(file), QByteArray("[Startup]\nkey=") + key.toUtf8() + "\n");
+    QStringList entries = entriesOf(client.configFolder());
+    entries.removeOne(QFileInfo(file).fileName());
+    QCOMPARE(entries.size(), 1);
+    QVERIFY2(kKeptName.match(entries.first()).hasMatch(), qPrintable(entries.first()));
+    struct stat kept {};
+    QCOMPARE(::stat(QFile::encodeName(client.configFolder() + QLatin1Char('/') + entries.first())
+                        .constData(),
+                    &kept),
+             0);
+    QCOMPARE(kept.st_ino, before.st_ino);
+    QCOMPARE(kept.st_size, before.st_size);
+}
+
+void InstallKeyTest::qtReadsTheKeyAfterALineItCarriesOn_data() {
+    QTest::addColumn<QByteArray>("content");
+
+    // Qt joins the next line to one whose value ends in a backslash or leaves a quote open:
+    // a key stored on that next line would be lost to it.
+    QTest::newRow("a backslash before the key")
+        << QByteArray("[Startup]\nother=C:\\dir\\\nkey=short\n");
+    QTest::newRow("a backslash before the added key") << QByteArray("[Startup]\nother=C:\\dir\\\n");
+    QTest::newRow("a backslash before the added section") << QByteArray("[Other]\nx=abc\\\n");
+    QTest::newRow("a quote left open before the key")
+        << QByteArray("[Startup]\nother=\"abc\nkey=short\n");
+    QTest::newRow("a quote in a comment of \"#\"")
+        << QByteArray("# the \"old\" key and the \"new\nkey=short\n");
+    QTest::newRow("a quote in a section's name")
+        << QByteArray("[Sec\"tion]\n[Startup]\nkey=short\n");
+    QTest::newRow("a quoted value over the next section")
+        << QByteArray("[Startup]\nx=\"abc\n[Other]\ny=\"\nkey=short\n");
+}
+
+void InstallKeyTest::qtReadsTheKeyAfterALineItCarriesOn() {
+    QFETCH(QByteArray, content);
+
+    ClientFixture client;
+    QVERIFY(writeBytes(client.settingsFile(), content));
+    platform::SettingsStore store(client.session().deployment.settings_app_name);
+    const QString key = QStringLiteral("2017-08-26 10:00:00*12345");
+
+    // Either it is stored where Qt reads it too, or nothing is written.
+    const std::optional<qint32> failure =
+        raisedFailure([&] { store.write(QStringLiteral("Startup"), QStringLiteral("key"), key); });
+
+    if (failure) {
+        QCOMPARE(failure, std::optional<qint32>(75));
+        QCOMPARE(bytesOf(client.settingsFile()), content);
+    } else {
+        QCOMPARE(valueInFile(client.settingsFile()), QVariant(key));
     }
 }
 
