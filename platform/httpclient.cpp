@@ -154,7 +154,10 @@ bool Exchange::configure(CURL* easy, curl_slist** headers) {
     const long phase = m_limits.phaseTimeoutMs;
     set(CURLOPT_URL, m_request.url.constData());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leaves https: whoever could answer the first, checked exchange in
+    // plain text could read and change the rest.
+    const bool secure = m_request.url.left(8).toLower() == "https://";
+    set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, static_cast<long>(m_limits.maxRedirects));
     set(CURLOPT_NOSIGNAL, 1L);

@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -74,14 +76,22 @@ QByteArray engineProxy(const QByteArray& value, QString* problem) {
     return prefix + host.text + ':' + (hasPort ? QByteArray(port.text) : defaultPort);
 }
 
-// The value as it may be said: a user name and password before the host are left out
-// ("http://***@proxy:3128"), whatever else the value holds.
+// The value as it may be said: everything between its scheme and its last "@" is left
+// out ("http://***@proxy:3128"). A value that cannot be read as an address may still hold
+// a password, with a "/" or an "@" of its own in it, so the cut follows no URL grammar.
 QString withoutCredentials(const QByteArray& value) {
-    const qsizetype schemeEnd = value.indexOf("://");
-    const qsizetype start = schemeEnd >= 0 ? schemeEnd + 3 : 0;
+    qsizetype schemeLength = 0;
+    while (
+        schemeLength < value.size() &&
+        (std::isalpha(static_cast<unsigned char>(value.at(schemeLength))) ||
+         (schemeLength > 0 && (std::isdigit(static_cast<unsigned char>(value.at(schemeLength))) ||
+                               std::strchr("+.-", value.at(schemeLength)) != nullptr)))) {
+        ++schemeLength;
+    }
+    const qsizetype start =
+        schemeLength > 0 && value.mid(schemeLength, 3) == "://" ? schemeLength + 3 : 0;
     const qsizetype at = value.lastIndexOf('@');
-    const qsizetype slash = value.indexOf('/', start);
-    if (at < start || (slash >= 0 && slash < at)) {
+    if (at < start) {
         return QString::fromLocal8Bit(value);
     }
     return QString::fromLocal8Bit(value.left(start) + "***" + value.mid(at));

@@ -36,6 +36,8 @@ private slots:
     void checksTheServersCertificate_data();
     void checksTheServersCertificate();
     void readsTheTrustedAuthoritiesAtEveryExchange();
+    void aRedirectNeverLeavesHttps_data();
+    void aRedirectNeverLeavesHttps();
     void goesThroughTheProxyTheEnvironmentNames_data();
     void goesThroughTheProxyTheEnvironmentNames();
     void aDeadProxyFailsTheExchange();
@@ -295,6 +297,50 @@ void HttpClientTest::checksTheServersCertificate() {
     const HttpResult result = get(address, 2000);
 
     verifyServedOrRefused(result, stub, accepted);
+}
+
+void HttpClientTest::aRedirectNeverLeavesHttps_data() {
+    QTest::addColumn<bool>("fromTls");
+    QTest::addColumn<bool>("toTls");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("https to http: refused") << true << false << false;
+    QTest::newRow("https to https") << true << true << true;
+    QTest::newRow("http to https") << false << true << true;
+    QTest::newRow("http to http") << false << false << true;
+}
+
+// Whoever can answer in plain text could read what follows and answer it: a redirect from
+// an https:// address to an http:// one ends the exchange, and the plain listener hears
+// nothing of it.
+void HttpClientTest::aRedirectNeverLeavesHttps() {
+    QFETCH(bool, fromTls);
+    QFETCH(bool, toTls);
+    QFETCH(bool, followed);
+    const EnvironmentVariable file("SSL_CERT_FILE", m_certificates->caFile().toLocal8Bit());
+    const QStringList tls = m_certificates->tlsArguments(TestCertificate::Valid);
+    StubService target(toTls ? tls : QStringList(), m_content->path());
+    QVERIFY2(target.isRunning(), qPrintable(target.errorText()));
+    StubService first((fromTls ? tls : QStringList()) +
+                          QStringList{QStringLiteral("--fault"),
+                                      QStringLiteral("ip.asp=redirect:") + target.baseUrl() +
+                                          QStringLiteral("list.txt")},
+                      m_content->path());
+    QVERIFY2(first.isRunning(), qPrintable(first.errorText()));
+    QVERIFY(first.baseUrl().startsWith(fromTls ? QLatin1String("https:") : QLatin1String("http:")));
+
+    const HttpResult result = get(first.baseUrl() + QStringLiteral("ip.asp"), 2000);
+
+    QCOMPARE(first.requests().size(), 1);
+    if (followed) {
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QVERIFY(result.body.startsWith("[ok]"));
+        QCOMPARE(target.requests().size(), 1);
+    } else {
+        QVERIFY(!result.ok());
+        QVERIFY(result.body.isEmpty());
+        QVERIFY2(!result.detail.isEmpty(), "a refusal says why");
+        QCOMPARE(target.requests().size(), 0);
+    }
 }
 
 // The variables are read as each exchange starts, in the same process: set, then taken away.

@@ -161,6 +161,18 @@ void ProxyEnvironmentTest::unusableValuesAreReportedAndLeadNowhere_data() {
         << QStringLiteral("https_proxy") << QStringLiteral("ann:s3cret@gopher.example:x")
         << QStringLiteral("***@gopher.example:x") << QStringLiteral("not a proxy address (")
         << QStringLiteral("--proxy-server=https=127.0.0.1:0");
+    QTest::newRow("a password with a slash")
+        << QStringLiteral("http_proxy") << QStringLiteral("http://alice:se/cret@127.0.0.1:3128")
+        << QStringLiteral("http://***@127.0.0.1:3128") << QString()
+        << QStringLiteral("--proxy-server=http=127.0.0.1:0");
+    QTest::newRow("a password with an @")
+        << QStringLiteral("http_proxy") << QStringLiteral("http://alice:s@cret@proxy.example:x")
+        << QStringLiteral("http://***@proxy.example:x") << QStringLiteral("not a proxy address (")
+        << QStringLiteral("--proxy-server=http=127.0.0.1:0");
+    QTest::newRow("a password holding ://, no scheme")
+        << QStringLiteral("https_proxy") << QStringLiteral("ann:pa://ss@proxy.example:x")
+        << QStringLiteral("***@proxy.example:x") << QString()
+        << QStringLiteral("--proxy-server=https=127.0.0.1:0");
 }
 
 void ProxyEnvironmentTest::unusableValuesAreReportedAndLeadNowhere() {

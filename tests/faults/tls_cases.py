@@ -60,3 +60,25 @@ def authority_in_ssl_cert_file(ctx):
     check_equal(len(a.registered_keys()), 1, "install keys registered with server A")
     check_equal(len(a.asked("tijiao.asp")), 1, "captcha requests to server A")
     check_equal(b.requests(), [], "requests to server B")
+
+
+@case("https server A that redirects to plain http: not followed, on to B", quick=True)
+def redirect_to_plain_http(ctx):
+    plain = ctx.stub({"list.txt": "[ok][biaoti]明文服务器[biaoti]"}, name="plain")
+    faults = [f"{name}=redirect:{plain.base}{name}" for name in ("list.txt", "ip.asp",
+                                                                  "tijiao.asp")]
+    a = ctx.stub({"list.txt": f"[ok][biaoti]{SERVER_A_TITLE}[biaoti]"}, faults=faults,
+                 name="a", tls=ctx.certificates().valid)
+    b = ctx.stub({"list.txt": f"[ok][biaoti]{SERVER_B_TITLE}[biaoti]"}, name="b")
+    check(a.base.startswith("https://") and plain.base.startswith("http://"),
+          f"the servers' addresses {a.base}, {plain.base}")
+    env = dict(NO_TRUST_SETTINGS, SSL_CERT_FILE=ctx.certificates().ca)
+    client = ctx.client(a.base, b.base, env=env, http_timeout_ms=3000)
+    window = started_window(client)
+
+    # A's certificate is good, its replies send the client away from https: the link
+    # takes that as a server that does not answer, and nothing goes out in plain text.
+    linked_to(client, window, "服务器B", SERVER_B_TITLE)
+    check(len(a.asked("list.txt")) >= 1, "server A was not asked for list.txt")
+    check_equal(plain.requests(), [], "requests that reached the plain listener")
+    check_equal(len(b.registered_keys()), 1, "install keys registered with server B")
