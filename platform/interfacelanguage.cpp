@@ -62,13 +62,17 @@ void useUtf8CharacterType() {
 
 void quietToolkitDiagnostics() {
     // The web engine's categories, and "js", where it passes on what its pages write to
-    // their console (its own error page among them); errors of a page still show.
+    // their console (its own error page among them); errors of a page still show. And the
+    // accessibility bridge's word that a screen reader asked for an object that is gone
+    // (the page makes and drops its objects while it loads), which screen readers do in
+    // the normal course of reading.
     QLoggingCategory::setFilterRules(
         QStringLiteral("qt.webengine*.debug=false\n"
                        "qt.webengine*.info=false\n"
                        "js.debug=false\n"
                        "js.info=false\n"
-                       "js.warning=false"));
+                       "js.warning=false\n"
+                       "qt.accessibility.atspi.warning=false"));
 }
 
 }  // namespace platform

@@ -24,8 +24,9 @@ void useChineseInterface(QCoreApplication& application);
 // exists.
 void useUtf8CharacterType();
 
-// Turns the informational messages of the web engine's own logging categories off, and
-// the console messages of its pages short of errors, so that a normal run writes nothing
+// Turns the informational messages of the web engine's own logging categories off, the
+// console messages of its pages short of errors, and the accessibility bridge's warnings
+// (a screen reader asking for an object already gone), so that a normal run writes nothing
 // on stderr that its user should not read. The engine's warnings and errors still show;
 // rules given in QT_LOGGING_RULES (or a logging configuration file) come after these and
 // win. Call it before the application object exists.
