@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -68,6 +69,7 @@ private:
     static int onSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
     static int onTimer(CURLM*, long timeoutMs, void* self);
     static size_t onWrite(char* data, size_t size, size_t count, void* self);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static int onProgress(void* self, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t ulNow);
     static int onSocketOption(void* self, curl_socket_t, curlsocktype purpose);
     static int onConnected(void* self, char*, char*, int, int);
@@ -85,6 +87,8 @@ private:
 
     bool m_done = false;
     bool m_tooLarge = false;
+    bool m_bodyWouldLeave = false;  // a redirect would take the body to another host
+    long m_replyStatus = 0;         // of the reply whose header lines are arriving
     HttpResult m_result;
     Phase m_phase = Phase::Resolve;
     qint64 m_start = 0;
@@ -168,6 +172,8 @@ bool Exchange::configure(CURL* easy, curl_slist** headers) {
     set(CURLOPT_TIMEOUT_MS, 4 * phase);
     set(CURLOPT_WRITEFUNCTION, &Exchange::onWrite);
     set(CURLOPT_WRITEDATA, this);
+    set(CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
+    set(CURLOPT_HEADERDATA, this);
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &Exchange::onProgress);
     set(CURLOPT_XFERINFODATA, this);
@@ -257,6 +263,9 @@ void Exchange::collect() {
         HttpError error = HttpError::Transfer;
         if (m_tooLarge) {
             error = HttpError::TooLarge;
+        } else if (m_bodyWouldLeave) {
+            detail = QStringLiteral(
+                "not followed: a redirect would send the request's body to another host");
         } else if (code == CURLE_OPERATION_TIMEDOUT) {
             error = HttpError::Timeout;
         } else if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) {
@@ -351,6 +360,39 @@ size_t Exchange::onWrite(char* data, size_t size, size_t count, void* self) {
         return 0;  // makes curl end the transfer with a write error
     }
     body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
+// 301, 302 and 303 turn a request with a body into a GET without one; 307 and 308 send the
+// body again, to wherever the reply points. The body was meant for the host the caller
+// named (an install key, a form), so a 307 or 308 to another host ends the exchange.
+size_t Exchange::onHeader(char* data, size_t size, size_t count, void* self) {
+    auto* exchange = static_cast<Exchange*>(self);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray::fromRawData(data, static_cast<qsizetype>(bytes));
+    if (line.startsWith("HTTP/")) {
+        exchange->m_replyStatus = 0;
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 2) {
+            exchange->m_replyStatus = parts.at(1).toLong();
+        }
+        return bytes;
+    }
+    const long status = exchange->m_replyStatus;
+    if ((status != 307 && status != 308) || exchange->m_request.body.isEmpty() ||
+        !line.left(9).toLower().startsWith("location:")) {
+        return bytes;
+    }
+    const QByteArray location = line.mid(9).trimmed();
+    char* current = nullptr;
+    curl_easy_getinfo(exchange->m_easy.get(), CURLINFO_EFFECTIVE_URL, &current);
+    const QUrl from(QString::fromUtf8(current != nullptr ? current : ""));
+    const QUrl to = from.resolved(QUrl::fromEncoded(location));
+    const QUrl first = QUrl::fromEncoded(exchange->m_request.url);
+    if (to.host().compare(first.host(), Qt::CaseInsensitive) != 0) {
+        exchange->m_bodyWouldLeave = true;
+        return 0;  // makes curl end the transfer with a write error
+    }
     return bytes;
 }
 

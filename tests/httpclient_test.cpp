@@ -38,6 +38,8 @@ private slots:
     void readsTheTrustedAuthoritiesAtEveryExchange();
     void aRedirectNeverLeavesHttps_data();
     void aRedirectNeverLeavesHttps();
+    void aBodyGoesOnlyToTheHostItWasSentTo_data();
+    void aBodyGoesOnlyToTheHostItWasSentTo();
     void goesThroughTheProxyTheEnvironmentNames_data();
     void goesThroughTheProxyTheEnvironmentNames();
     void aDeadProxyFailsTheExchange();
@@ -341,6 +343,71 @@ void HttpClientTest::aRedirectNeverLeavesHttps() {
         QVERIFY2(!result.detail.isEmpty(), "a refusal says why");
         QCOMPARE(target.requests().size(), 0);
     }
+}
+
+void HttpClientTest::aBodyGoesOnlyToTheHostItWasSentTo_data() {
+    QTest::addColumn<QString>("mode");  // the first service's reply to the POST
+    QTest::addColumn<bool>("otherHost");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<QString>("method");  // what the target hears; empty: nothing
+    QTest::newRow("307, same host")
+        << QStringLiteral("redirect307") << false << false << QStringLiteral("POST");
+    QTest::newRow("308, same host")
+        << QStringLiteral("redirect308") << false << false << QStringLiteral("POST");
+    QTest::newRow("307, relative")
+        << QStringLiteral("redirect307") << false << true << QStringLiteral("POST");
+    QTest::newRow("307, another host")
+        << QStringLiteral("redirect307") << true << false << QString();
+    QTest::newRow("308, another host")
+        << QStringLiteral("redirect308") << true << false << QString();
+    // A 302 drops the body: the request goes on as a GET without one.
+    QTest::newRow("302, another host")
+        << QStringLiteral("redirect") << true << false << QStringLiteral("GET");
+}
+
+// A 307 or 308 repeats the request, body and all, wherever it points: the install key and
+// the form go only to the host the client addressed (on another port of it too, as an
+// http:// address moved to https:// is); to another host the exchange fails, and that host
+// hears nothing.
+void HttpClientTest::aBodyGoesOnlyToTheHostItWasSentTo() {
+    QFETCH(QString, mode);
+    QFETCH(bool, otherHost);
+    QFETCH(bool, relative);
+    QFETCH(QString, method);
+    StubService target({}, m_content->path());
+    QVERIFY2(target.isRunning(), qPrintable(target.errorText()));
+    QString location = target.baseUrl() + QStringLiteral("ip.asp");
+    if (otherHost) {
+        location.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    }
+    if (relative) {
+        location = QStringLiteral("/m/gjc3/list.txt");
+    }
+    StubService first(
+        {QStringLiteral("--fault"), QStringLiteral("ip.asp=%1:%2@1").arg(mode, location)},
+        m_content->path());
+    QVERIFY2(first.isRunning(), qPrintable(first.errorText()));
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = (first.baseUrl() + QStringLiteral("ip.asp")).toUtf8();
+    request.body = "id=secret-key";
+    HttpLimits limits;
+    limits.phaseTimeoutMs = 2000;
+    const HttpResult result = platform::httpExchange(request, limits);
+
+    QList<StubRequest> heard = relative ? first.requests().mid(1) : target.requests();
+    if (method.isEmpty()) {
+        QVERIFY(!result.ok());
+        QVERIFY(result.body.isEmpty());
+        QVERIFY2(result.detail.contains(QLatin1String("another host")), qPrintable(result.detail));
+        QCOMPARE(heard.size(), 0);
+        return;
+    }
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(heard.first().method, method);
+    QCOMPARE(heard.first().body, method == QLatin1String("POST") ? request.body : QByteArray());
 }
 
 // The variables are read as each exchange starts, in the same process: set, then taken away.

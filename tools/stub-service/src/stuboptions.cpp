@@ -12,8 +12,8 @@ const char* const kStubUsage =
     "usage: keyword-stub-service --content DIR [--base /m/gjc3/] [--port N]... [--log FILE]\n"
     "                            [--code-page GBK] [--fault RESOURCE=MODE[@N|@M-N]]...\n"
     "                            [--tls CERT KEY]\n"
-    "modes: status:CODE  empty  file:PATH  redirect:URL  hang  close  reset  drip[:MS]\n"
-    "       oversize[:MIB]\n"
+    "modes: status:CODE  empty  file:PATH  redirect:URL  redirect307:URL  redirect308:URL\n"
+    "       hang  close  reset  drip[:MS]  oversize[:MIB]\n"
     "@N: only the first N requests of the resource; @M-N: only its M-th to N-th\n"
     "--tls: serve HTTPS with the PEM certificate (chain) CERT and its key KEY\n";
 
@@ -65,7 +65,7 @@ std::optional<Fault> parseFaultMode(const std::string& text) {
     if (at != std::string::npos) {
         if (parseRange(std::string_view(mode).substr(at + 1), fault)) {
             mode.erase(at);
-        } else if (mode.compare(0, 5, "file:") != 0 && mode.compare(0, 9, "redirect:") != 0) {
+        } else if (mode.compare(0, 5, "file:") != 0 && mode.compare(0, 8, "redirect") != 0) {
             return std::nullopt;
         }
     }
@@ -89,11 +89,12 @@ std::optional<Fault> parseFaultMode(const std::string& text) {
         }
         fault.mode = Fault::Mode::File;
         fault.filePath = argument;
-    } else if (name == "redirect") {
+    } else if (name == "redirect" || name == "redirect307" || name == "redirect308") {
         if (argument.empty()) {
             return std::nullopt;
         }
         fault.mode = Fault::Mode::Redirect;
+        fault.status = name == "redirect" ? 302 : std::stoi(name.substr(8));
         fault.location = argument;
     } else if (name == "hang" && !hasArgument) {
         fault.mode = Fault::Mode::Hang;

@@ -19,9 +19,10 @@ struct Fault {
     enum class Mode { Status, Empty, File, Hang, Close, Reset, Drip, Oversize, Redirect };
 
     Mode mode = Mode::Status;
-    int status = 200;            // Status: the code to send with the normal body
+    int status = 200;            // Status: the code to send with the normal body; Redirect: 302,
+                                 // or the 307/308 that keeps the method and the body
     std::string filePath;        // File: the bytes to send
-    std::string location;        // Redirect: where the 302 reply points
+    std::string location;        // Redirect: where the reply points
     int dripMillis = 1000;       // Drip: the pause between two bytes
     std::size_t mebibytes = 17;  // Oversize: the body size
     long long first = 1;         // "@M-N": from the M-th request of the resource on (from 1)

@@ -315,7 +315,7 @@ void StubServer::applyFault(const Fault& fault, const std::string& name, const s
         }
         case Fault::Mode::Redirect:
             response.set_header("Location", fault.location);
-            sendBytes(response, 302, "text/plain", "moved\n");
+            sendBytes(response, fault.status, "text/plain", "moved\n");
             return;
         case Fault::Mode::Hang:
             // Never answers. The process leaves through _Exit when it is told to stop, which
