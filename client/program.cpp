@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/fontwarmup.h"
 #include "platform/interfacelanguage.h"
+#include "platform/startenvironment.h"
 #include "platform/webengineenv.h"
 #include "windows/fmain.h"
 
@@ -52,6 +53,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         return checkDocumentFile(command.documentFile, *load.deployment);
     }
 
+    // Before anything changes the environment: programs started for the user get it.
+    platform::rememberStartEnvironment();
     // Before any other thread runs: it may change the environment.
     platform::useUtf8CharacterType();
     // The fonts' configuration is read while the toolkit connects to the display; the web

@@ -35,7 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-noto-cjk | fonts-arphic-uming, qt6-translations-l10n, qml6-module-qtwebengine, qml6-module-qtqml-workerscript")
 # Servers reached over https:// need the certificate authorities; on a Wayland desktop,
-# Qt's Wayland platform lets the window run there natively rather than through Xwayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, qt6-wayland")
+# Qt's Wayland platform lets the window run there natively rather than through Xwayland;
+# link buttons hand their addresses to the desktop's opener, xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, qt6-wayland, xdg-utils")
 
 include(CPack)

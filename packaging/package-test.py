@@ -457,7 +457,7 @@ def test_deb(checks, options):
         checks.check("qt6-translations-l10n" in names,
                      "Depends lacks qt6-translations-l10n: %s" % fields["Depends"])
         recommended = set().union(*dependency_names(fields["Recommends"]))
-        for package in ("ca-certificates", "qt6-wayland"):
+        for package in ("ca-certificates", "qt6-wayland", "xdg-utils"):
             checks.check(package in recommended, "Recommends lacks %s: %s" % (package, fields["Recommends"]))
 
         root = os.path.join(scratch, "root")

@@ -1,8 +1,12 @@
 #include "application.h"
 
+#include "urlopener.h"
+
 namespace platform {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    useDesktopOpener(this);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

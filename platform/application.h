@@ -8,6 +8,9 @@ namespace platform {
 // failures; this is the last guard behind them, so that nothing thrown by a handler can
 // cross Qt's event loop and end the program. What it stops is discarded silently, as the
 // client reports failures only where a procedure's trap says so.
+//
+// Web addresses handed to the desktop (QDesktopServices) go to its opener with the
+// environment the program was started with (urlopener.h, useDesktopOpener).
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);

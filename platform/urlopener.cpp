@@ -1,8 +1,59 @@
 #include "urlopener.h"
 
+#include "startenvironment.h"
+
 #include <QDesktopServices>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace platform {
+namespace {
+
+// Whether the desktop's opener could not be started for the address being handed over.
+bool openerFailed = false;
+
+// The desktop's opener, xdg-open, found and started as the user's own session would: on
+// the PATH the program was started with, with the environment it was started with, not
+// waiting for it. Where it is missing, the browser that DEFAULT_BROWSER or BROWSER names
+// (a program, not a command line), as the toolkit's own opener does.
+bool startDesktopOpener(const QUrl& url) {
+    const QProcessEnvironment environment = startEnvironment();
+    const QStringList path =
+        environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"), path);
+    for (const char* variable : {"DEFAULT_BROWSER", "BROWSER"}) {
+        const QString named = environment.value(QLatin1String(variable));
+        if (program.isEmpty() && !named.isEmpty()) {
+            program = QStandardPaths::findExecutable(named, path);
+        }
+    }
+    if (program.isEmpty()) {
+        return false;
+    }
+    QProcess opener;
+    opener.setProgram(program);
+    opener.setArguments({url.toString(QUrl::FullyEncoded)});
+    opener.setProcessEnvironment(environment);
+    return opener.startDetached();
+}
+
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public slots:
+    void open(const QUrl& url) { openerFailed = !startDesktopOpener(url); }
+};
+
+}  // namespace
+
+void useDesktopOpener(QObject* owner) {
+    auto* opener = new DesktopOpener(owner);
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), opener, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), opener, "open");
+}
 
 bool isBlankAddress(const QString& address) {
     return address.trimmed().isEmpty();
@@ -29,7 +80,11 @@ OpenOutcome openWebAddress(const QString& address) {
     if (url.isEmpty()) {
         return OpenOutcome::Declined;
     }
-    return QDesktopServices::openUrl(url) ? OpenOutcome::Requested : OpenOutcome::RequestFailed;
+    openerFailed = false;
+    const bool handed = QDesktopServices::openUrl(url) && !openerFailed;
+    return handed ? OpenOutcome::Requested : OpenOutcome::RequestFailed;
 }
 
 }  // namespace platform
+
+#include "urlopener.moc"

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+class QObject;
+
 namespace platform {
 
 enum class OpenOutcome {
@@ -27,6 +29,16 @@ bool isBlankAddress(const QString& address);
 // Hands the web address that the text stands for (see webAddressOf) to the desktop's
 // default handler, the browser, without waiting for it. Anything that is not a web
 // address is declined without any effect. Does not pump events.
+//
+// The handler is whatever QDesktopServices has for http and https: the program's
+// application installs the desktop's opener (useDesktopOpener).
 OpenOutcome openWebAddress(const QString& address);
+
+// Makes QDesktopServices hand http:// and https:// addresses to the desktop's opener
+// (xdg-open) started with the environment the program was started with
+// (startenvironment.h), so that neither the opener nor the browser it starts inherits
+// what the program set for itself and its web engine; the toolkit's own opener would pass
+// the program's present environment on. The handler lives as long as `owner`.
+void useDesktopOpener(QObject* owner);
 
 }  // namespace platform

@@ -295,6 +295,7 @@ class Client:
             else:
                 environment[key] = value
         self.config_home = config_home
+        self.environment = environment  # what it was started with
         self.started = time.monotonic()
         self.process = start(list(prefix) + [program, "--deployment", deployment], environment,
                              stdout=stdout, stderr=stderr, cwd=cwd)
@@ -556,15 +557,28 @@ def _keysym_name(character):
 
 
 class RecordingBrowser:
-    """A folder holding an xdg-open that only writes down what it is given, one address a
-    line; `env` makes the client use it (PATH, BROWSER)."""
+    """A folder holding an xdg-open that only writes down what it is given: one address a
+    line, and the environment it was started with; `env` makes the client use it (PATH,
+    BROWSER)."""
 
     def __init__(self, folder):
         os.makedirs(folder)
         self.record = os.path.join(folder, "opened.txt")
+        self.environment_file = os.path.join(folder, "environment")
         script = os.path.join(folder, "xdg-open")
+        # The environment as the opener got it, from the kernel's copy: the interpreter
+        # changes its own (a C character type becomes C.UTF-8). Written before the address,
+        # so that it is complete once the address is there.
         with open(script, "w", encoding="utf-8") as file:
-            file.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{self.record}'\n")
+            file.write(
+                "#!/usr/bin/python3\n"
+                "import sys\n"
+                f"with open({self.environment_file!r}, 'wb') as out, "
+                "open('/proc/self/environ', 'rb') as environ:\n"
+                "    out.write(environ.read())\n"
+                f"with open({self.record!r}, 'a', encoding='utf-8', "
+                "errors='surrogateescape') as out:\n"
+                "    out.write(''.join(address + '\\n' for address in sys.argv[1:]))\n")
         os.chmod(script, 0o755)
         self.env = {"PATH": f"{folder}:/usr/bin:/bin", "BROWSER": script,
                     "DEFAULT_BROWSER": script}
@@ -577,9 +591,16 @@ class RecordingBrowser:
         except FileNotFoundError:
             return []
 
+    def environment(self):
+        """The environment of the latest opening, {name: value} as bytes."""
+        with open(self.environment_file, "rb") as file:
+            entries = file.read().split(b"\0")
+        return dict(entry.split(b"=", 1) for entry in entries if b"=" in entry)
+
     def clear(self):
-        if os.path.exists(self.record):
-            os.remove(self.record)
+        for path in (self.record, self.environment_file):
+            if os.path.exists(path):
+                os.remove(path)
 
 
 class PopupMenus:

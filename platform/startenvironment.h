@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QProcessEnvironment>
+
+namespace platform {
+
+// The environment the program was started with. The program changes its own environment
+// for the toolkit and the web engine (a UTF-8 character type, the engine's switches), and
+// the toolkit changes it further; a program that the client starts for the user (the
+// desktop's address opener, and the browser it starts) must get the user's own, as if the
+// user had started it.
+//
+// rememberStartEnvironment() takes a copy, byte for byte; call it first thing in main,
+// before anything sets a variable (calling it again does nothing). Without it,
+// startEnvironment() is the environment as it is at the time of the call.
+void rememberStartEnvironment();
+QProcessEnvironment startEnvironment();
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+"""The browser that the client starts for a link button is the user's, not the client's:
+the desktop's opener gets the environment the user started the client with, whatever the
+client set for itself and its web engine (the engine's switches, with the sandbox off for
+root and the proxies of the client's own exchanges; a UTF-8 character type for a C
+locale), and so does the browser that the opener starts.
+"""
+
+import os
+
+import clientsession
+import harness
+from harness import case, check, check_equal, started_window, wait_for_captcha
+
+SITE = "https://www.example.com/案例"
+SITE_AS_SENT = "https://www.example.com/%E6%A1%88%E4%BE%8B"
+DOCUMENT = f"[ok][n1]案例[*]{SITE}[n1]"
+
+# What the client changes for itself at start, each row a way a user starts it.
+STARTS = [
+    ("a C locale, a proxy for the engine, no engine switches of the user's",
+     {"LANG": "C", "LC_ALL": None, "LC_CTYPE": None, "LANGUAGE": None,
+      "http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
+      "QTWEBENGINE_CHROMIUM_FLAGS": None,
+      # A value that is no UTF-8, as a variable of another system's encoding is: the
+      # bytes go on as they are.
+      "KC_LEGACY_TEXT": b"caf\xe9 \xff\xfe"}),
+    ("the user's own engine switches, a POSIX character type",
+     {"LC_ALL": None, "LC_CTYPE": "POSIX",
+      "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-features=Translate"}),
+]
+
+
+def differences(given, seen):
+    """The names whose values differ, with both values, for a readable failure."""
+    names = sorted(set(given) | set(seen))
+    return {name: (given.get(name), seen.get(name)) for name in names
+            if given.get(name) != seen.get(name)}
+
+
+@case("the browser started for a link button gets the environment the client was started "
+      "with, not the client's own", quick=True)
+def opener_environment(ctx):
+    browser = clientsession.RecordingBrowser(ctx.path("browser"))
+    for number, (start, env) in enumerate(STARTS, 1):
+        stub = ctx.stub({"list.txt": DOCUMENT}, name=f"stub{number}")
+        client = ctx.client(stub.base, env=dict(browser.env, **env),
+                            config_home=ctx.path(f"config{number}"))
+        window = started_window(client)
+        wait_for_captcha(client, window)
+        # The engine has read its switches once the page is shown; run as root, it shows
+        # the page only with the sandbox switch the client gave it.
+        harness.wait_for_page(window, stub)
+        client.reader.press(client.reader.button(window, "案例"))
+        harness.poll(f"the address to reach the browser ({start})", browser.opened)
+        check_equal(browser.opened(), [SITE_AS_SENT], f"the address handed over ({start})")
+        given = {os.fsencode(name): os.fsencode(value)
+                 for name, value in client.environment.items()}
+        check_equal(differences(given, browser.environment()), {},
+                    f"variables the browser got otherwise than the client was started with "
+                    f"({start})")
+        check(client.running(), "the client ended")
+        client.close()
+        browser.clear()
