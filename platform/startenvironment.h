@@ -10,9 +10,11 @@ namespace platform {
 // desktop's address opener, and the browser it starts) must get the user's own, as if the
 // user had started it.
 //
-// rememberStartEnvironment() takes a copy, byte for byte; call it first thing in main,
-// before anything sets a variable (calling it again does nothing). Without it,
-// startEnvironment() is the environment as it is at the time of the call.
+// rememberStartEnvironment() takes a copy, byte for byte, without the launcher's one-time
+// tokens for the program's own window (DESKTOP_STARTUP_ID, XDG_ACTIVATION_TOKEN), which
+// belong to no other program; call it first thing in main, before anything sets a
+// variable (calling it again does nothing). Without it, startEnvironment() is the
+// environment as it is at the time of the call.
 void rememberStartEnvironment();
 QProcessEnvironment startEnvironment();
 

@@ -2,7 +2,8 @@
 the desktop's opener gets the environment the user started the client with, whatever the
 client set for itself and its web engine (the engine's switches, with the sandbox off for
 root and the proxies of the client's own exchanges; a UTF-8 character type for a C
-locale), and so does the browser that the opener starts.
+locale), and so does the browser that the opener starts. Only the launcher's one-time
+tokens for the client's own first window stay behind.
 """
 
 import os
@@ -15,6 +16,9 @@ SITE = "https://www.example.com/案例"
 SITE_AS_SENT = "https://www.example.com/%E6%A1%88%E4%BE%8B"
 DOCUMENT = f"[ok][n1]案例[*]{SITE}[n1]"
 
+# The launcher's tokens for the program it starts, used up by that program's first window.
+ONE_TIME_TOKENS = {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"}
+
 # What the client changes for itself at start, each row a way a user starts it.
 STARTS = [
     ("a C locale, a proxy for the engine, no engine switches of the user's",
@@ -23,7 +27,9 @@ STARTS = [
       "QTWEBENGINE_CHROMIUM_FLAGS": None,
       # A value that is no UTF-8, as a variable of another system's encoding is: the
       # bytes go on as they are.
-      "KC_LEGACY_TEXT": b"caf\xe9 \xff\xfe"}),
+      "KC_LEGACY_TEXT": b"caf\xe9 \xff\xfe",
+      # The launcher's token for the client's own first window: not the browser's.
+      "DESKTOP_STARTUP_ID": "launcher-1234_TIME5678", "XDG_ACTIVATION_TOKEN": "token-1"}),
     ("the user's own engine switches, a POSIX character type",
      {"LC_ALL": None, "LC_CTYPE": "POSIX",
       "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-features=Translate"}),
@@ -54,7 +60,7 @@ def opener_environment(ctx):
         harness.poll(f"the address to reach the browser ({start})", browser.opened)
         check_equal(browser.opened(), [SITE_AS_SENT], f"the address handed over ({start})")
         given = {os.fsencode(name): os.fsencode(value)
-                 for name, value in client.environment.items()}
+                 for name, value in client.environment.items() if name not in ONE_TIME_TOKENS}
         check_equal(differences(given, browser.environment()), {},
                     f"variables the browser got otherwise than the client was started with "
                     f"({start})")
