@@ -73,7 +73,12 @@ void connectMainWindow(Session& session) {
     });
     session.relink().connect();
     // A new window of the demo page opens in the browser, as a link button's address does.
+    // Only a web address: the page is the server's, and what else it asks for is dropped
+    // without the box that a link button's address of another kind brings.
     QObject::connect(window.Web1(), &DemoView::newWindowRequested, &window, [](const QUrl& url) {
+        if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+            return;
+        }
         try {
             mycode_instance().op_url(url.toString(QUrl::FullyEncoded));
         } catch (const std::exception&) {

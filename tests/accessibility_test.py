@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "sup
 import clientsession  # noqa: E402
 from clientsession import (CAPTCHA_HINT, PopupMenus, Reader, Stub,  # noqa: E402
                            XvfbDisplay, describe, extents, has_state, wait_for, walk,
-                           write_deployment)
+                           without_engine_errors, write_deployment)
 
 SKIP = 77
 # The client's own HTTP time-out, made short so that a request that goes wrong ends well
@@ -55,14 +55,6 @@ FOREIGN_DESKTOPS = {
     "en_US.UTF-8": (lambda t: f"{t.tm_mon}-{t.tm_mday}-{t.tm_year % 100:02d}",
                     "\\d{1,2}:\\d{2}:\\d{2}[ \u202f][AP]M"),
 }
-
-# A line that Chromium, inside the web engine, logs at level ERROR or FATAL.
-ENGINE_ERROR = re.compile(r"^\[\d+:\d+:\d{4}/\d{6}\.\d+:(ERROR|FATAL):[^\]]*\] .*\n?", re.M)
-
-
-def without_engine_errors(text):
-    return ENGINE_ERROR.sub("", text)
-
 
 CLIENT = ""
 STUB = ""

@@ -247,9 +247,9 @@ void DemoViewTest::aViewClosedWhileItsDocumentCompletesSaysNoMore() {
 }
 
 // A target="_blank" link and a window.open after a click go to the browser, read as a
-// link button's address is; the frame keeps its page. A window the page opens by itself,
-// without a click, is not opened, and the view asks the server for nothing the page does
-// not load (no /favicon.ico).
+// link button's address is, one a click; the frame keeps its page. A window the page opens
+// by itself, without a click, or of another scheme than http and https is not opened, and
+// the view asks the server for nothing the page does not load (no /favicon.ico).
 void DemoViewTest::newWindowsOfThePageOpenInTheBrowser() {
     StubContent content;
     QVERIFY(content.put(QStringLiteral("list.txt"), QStringLiteral("[ok]")));
@@ -264,6 +264,9 @@ void DemoViewTest::newWindowsOfThePageOpenInTheBrowser() {
             " style=\"position:absolute;left:20px;top:100px;width:200px;height:40px\">看看</button>"
             "<button id=\"other\" onclick=\"window.open('mailto:someone@example.com')\""
             " style=\"position:absolute;left:20px;top:180px;width:200px;height:40px\">本地</button>"
+            "<button id=\"twice\" onclick=\"window.open('https://example.com/one');"
+            " window.open('https://example.com/two')\""
+            " style=\"position:absolute;left:20px;top:260px;width:200px;height:40px\">两个</button>"
             "</body></html>")));
     StubService server({}, content.path());
     QVERIFY(server.isRunning());
@@ -289,11 +292,15 @@ void DemoViewTest::newWindowsOfThePageOpenInTheBrowser() {
              QStringLiteral("http://example.com/?a=1%7C2"));
     QVERIFY(client.boxes().shown().isEmpty());
 
-    // Not a web address: nothing is opened, and the user is told.
+    // Not a web address: dropped, without the box that a link button's address of another
+    // kind brings. Of two windows one click asks for, the first alone leaves (the click
+    // after the dropped one shows that it is over).
     click(120, 200);
-    QTRY_COMPARE_WITH_TIMEOUT(client.boxes().shown().size(), 1, 20000);
-    QCOMPARE(client.boxes().shown().first().text, QStringLiteral("出现错误，未能打开下载页面"));
-    QCOMPARE(client.opened().size(), 2);
+    click(120, 280);
+    QTRY_COMPARE_WITH_TIMEOUT(client.opened().size(), 3, 20000);
+    QCOMPARE(client.opened().at(2).toString(QUrl::FullyEncoded),
+             QStringLiteral("https://example.com/one"));
+    QVERIFY(client.boxes().shown().isEmpty());
 
     // The frame still shows its page, whole.
     QCOMPARE(view->url(), page);

@@ -26,7 +26,9 @@ public:
         std::function<void(bool ok)> loadFinished;
         // A top-level document finished loading and has had its scroll bars switched off.
         std::function<void(const QUrl& url)> documentComplete;
-        // The page asked for a new window showing `url`; none is opened.
+        // The page asked for a new window showing `url`, an http or https address, in answer
+        // to a press of the user in the page (a click, or Return, Enter or Space), at most
+        // one a press; none is opened. Any other window the page asks for is dropped.
         std::function<void(const QUrl& url)> newWindowRequested;
         // Tab past the page's last element (forward) or Shift+Tab past its first: the
         // keyboard leaves the page.

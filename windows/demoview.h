@@ -18,9 +18,14 @@ class QWindow;
 // attribute has, no scrolling. A document without a body is left as it is, silently.
 // Navigation stays inside the view and only web addresses are followed: pages cannot reach
 // local files. A new window that the page opens (a target="_blank" link, window.open after
-// a click) is not shown: its address goes to newWindowRequested, for the browser, and the
-// view keeps its page. The view asks for nothing the page does not load itself (no page
-// icons). Its context menu holds the page's own actions, in the interface's language.
+// a click) is not shown: an http or https address asked for in answer to the user's press
+// in the page, one a press, goes to newWindowRequested, for the browser, and the view keeps
+// its page; any other new window is dropped without a word. A redirect of the main
+// document from https to plain http is not followed. What the page asks of the user
+// (alert, confirm, prompt, a file, a colour, a password) is refused as a dismissed box
+// answers, and nothing the page does (its console, its questions) is written on stderr. The view
+// asks for nothing the page does not load itself (no page icons). Its context menu holds the page's
+// own actions, in the interface's language.
 //
 // The browser engine is loaded at the first load(), not before: until then the view is a
 // plain widget, and a window that holds it starts as fast as one without it. The page is
@@ -59,7 +64,8 @@ signals:
     void loadFinished(bool ok);
     // A top-level document finished loading and has had its scroll bars switched off.
     void DocumentComplete(const QUrl& url);
-    // The page asked for a new window showing `url` (whatever its scheme).
+    // The page asked, in answer to the user's press in it, for a new window showing `url`,
+    // an http or https address.
     void newWindowRequested(const QUrl& url);
     // The engine is loaded and the page made inside the view: its holder, a child widget
     // that never takes the focus, is there from now on. The view stays the one stop of the

@@ -152,11 +152,13 @@ class Case:
         return path
 
     def client(self, server_a, server_b=None, config_home=None, deployment_name="deployment.ini",
-               env=None, prefix=(), accessible=True, display=None, cwd=None, **values):
+               env=None, prefix=(), accessible=True, display=None, cwd=None,
+               stderr=subprocess.DEVNULL, **values):
         """keyword-client on the case's display (or the XvfbDisplay given) and bus, with a
         deployment of the servers and values given (http_timeout_ms=...), started in `cwd`
-        when given; with `accessible`, client.reader reads its windows. Every client gets
-        the case's own session bus, so that none reaches the desktop's."""
+        when given, its stderr into the file given (else dropped); with `accessible`,
+        client.reader reads its windows. Every client gets the case's own session bus, so
+        that none reaches the desktop's."""
         values.setdefault("support_qq_number", SUPPORT_QQ)
         values.setdefault("http_timeout_ms", 5000)
         deployment = write_deployment(self.path(deployment_name), server_a, server_b, **values)
@@ -165,7 +167,7 @@ class Case:
         display = display or self.display()
         client = Client(self.client_program, deployment, config_home or self.path("config"),
                         display=display, bus=self.bus(), env=environment, prefix=prefix,
-                        stderr=subprocess.DEVNULL, cwd=cwd)
+                        stderr=stderr, cwd=cwd)
         self.cleanup.callback(client.close)
         client.reader = Reader(client.pid) if accessible else None
         client.display = display

@@ -24,6 +24,7 @@ Failures are raised as AssertionError with a message saying what was awaited or 
 import ctypes
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -39,6 +40,17 @@ DEFAULT_SETTINGS_NAME = "sx_QQ1234567890_qd_20170826"
 # What the captcha label says it does, as its description: a press renews the captcha.
 CAPTCHA_HINT = "看不清？点击换一个"
 LOOPBACK_NO_PROXY = {"no_proxy": "127.0.0.1,localhost", "NO_PROXY": "127.0.0.1,localhost"}
+
+
+# A line that Chromium, inside the web engine, logs at level ERROR or FATAL.
+ENGINE_ERROR = re.compile(r"^\[\d+:\d+:\d{4}/\d{6}\.\d+:(ERROR|FATAL):[^\]]*\] .*\n?", re.M)
+
+
+def without_engine_errors(text):
+    """What the client wrote on stderr besides the engine's own errors, which still show in
+    a normal run (a busy machine's software GL has it report a transient failure now and
+    then)."""
+    return ENGINE_ERROR.sub("", text)
 
 
 # --- processes ----------------------------------------------------------------------------

@@ -8,7 +8,7 @@ FocusScope {
 
     signal loadDone(bool ok, url address)
     signal documentComplete(url address)
-    signal newWindow(url address)
+    signal newWindow(url address, bool userInitiated)
     signal focusLeaves(bool forward)
     signal menuAsked(var request)
     signal scriptDone(int id, var result)
@@ -35,9 +35,46 @@ FocusScope {
         return web.action(WebEngineView[name]);
     }
 
+    function schemeOf(address) {
+        return address.toString().split(":")[0].toLowerCase();
+    }
+
     function isWebAddress(address) {
-        var scheme = address.toString().split(":")[0].toLowerCase();
+        var scheme = root.schemeOf(address);
         return scheme === "http" || scheme === "https" || scheme === "about" || scheme === "data";
+    }
+
+    // The main frame's document as its last navigation asked for it, redirects included:
+    // what a redirect leads away from.
+    property string mainAddress: ""
+
+    // Whether the page may go to `request.url`. A redirect of the main document from https
+    // to plain http is not followed, as the client's own exchanges refuse it: the engine
+    // follows it by itself, and what the page sends would then go out in plain text.
+    function mayNavigate(request) {
+        if (!root.isWebAddress(request.url)) {
+            return false;
+        }
+        if (!request.isMainFrame) {
+            return true;
+        }
+        if (request.navigationType === WebEngineNavigationRequest.RedirectNavigation &&
+                root.schemeOf(root.mainAddress) === "https" &&
+                root.schemeOf(request.url) === "http") {
+            return false;
+        }
+        root.mainAddress = request.url.toString();
+        return true;
+    }
+
+    // The one place that answers what the page asks the user (alert, confirm, prompt, a
+    // file, a colour, a password for the site): the engine would otherwise load its own
+    // dialogs from Qt Quick Dialogs and Controls, or say on stderr that it cannot. For now
+    // every such question is refused, with the answer a dismissed box gives: alert
+    // returns, confirm is false, prompt null, no file, no colour, no password.
+    function answer(request) {
+        request.accepted = true;
+        request.dialogReject();
     }
 
     // Holds the window's focus while the page has none, so that the page's next focus-in
@@ -73,11 +110,26 @@ FocusScope {
         // New windows only when the user clicks for one, as a browser's popup blocker has it.
         settings.javascriptCanOpenWindows: false
 
+        // accept() and reject(), not the action property, which the engine says on stderr
+        // is deprecated.
         onNavigationRequested: function (request) {
-            if (!root.isWebAddress(request.url)) {
-                request.action = WebEngineNavigationRequest.IgnoreRequest;
+            if (root.mayNavigate(request)) {
+                request.accept();
+            } else {
+                request.reject();
             }
         }
+        // The page's console is its own: with a handler here the engine logs none of it on
+        // stderr (it would, raw, terminal control sequences and all, as often as the page
+        // writes).
+        onJavaScriptConsoleMessage: function (level, message, lineNumber, sourceID) {}
+        onJavaScriptDialogRequested: function (request) { root.answer(request); }
+        onFileDialogRequested: function (request) { root.answer(request); }
+        onColorDialogRequested: function (request) { root.answer(request); }
+        onAuthenticationDialogRequested: function (request) { root.answer(request); }
+        // The engine's tooltips and touch menus are Qt Quick Controls too: none is shown.
+        onTooltipRequested: function (request) { request.accepted = true; }
+        onTouchSelectionMenuRequested: function (request) { request.accepted = true; }
         // A certificate the engine does not trust (an unknown authority, out of date, for
         // another host) is never let through: the load fails and the engine's error page is
         // shown, as for a server that cannot be reached.
@@ -85,7 +137,7 @@ FocusScope {
             error.rejectCertificate();
         }
         onNewWindowRequested: function (request) {
-            root.newWindow(request.requestedUrl);
+            root.newWindow(request.requestedUrl, request.userInitiated);
         }
         onLoadingChanged: function (info) {
             if (info.status === WebEngineView.LoadStartedStatus) {

@@ -4,9 +4,11 @@
 #include "windows/demoengine.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QJSValue>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QPointer>
@@ -23,6 +25,25 @@ Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
 QT_END_NAMESPACE
 
 namespace {
+
+// How long after the user's press in the page a new window may still answer it: as long as
+// the engine itself counts a click as the user's (its transient activation), so that a
+// page that opens its window from a short timer or a reply after the click still can.
+constexpr qint64 kPressAnswersForMs = 5000;
+
+// A press of the user in the page, by mouse or with the keys that follow a link or press a
+// button: one new window may answer it.
+bool isUsersPress(const QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return !key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                                    key->key() == Qt::Key_Space);
+}
 
 // The engine draws in OpenGL contexts that share their textures with the one made here,
 // as the toolkit makes it at start-up for programs that link the engine from the start.
@@ -141,6 +162,10 @@ public:
     QWindow* pageWindow() const override { return m_view; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_view && isUsersPress(event)) {
+            m_windowAllowed = true;
+            m_sincePress.start();
+        }
         // A press into the page gives its window the keyboard, as a click into a window
         // does, wherever the desktop leaves that to the program.
         if (watched == m_view && event->type() == QEvent::MouseButtonPress) {
@@ -175,7 +200,7 @@ private:
         connect(m_root, SIGNAL(loadDone(bool, QUrl)), this, SLOT(onLoadDone(bool, QUrl)));
         // Old-style connections: the QML root's signals exist only at run time.
         connect(m_root, SIGNAL(documentComplete(QUrl)), this, SLOT(onDocumentComplete(QUrl)));
-        connect(m_root, SIGNAL(newWindow(QUrl)), this, SLOT(onNewWindow(QUrl)));
+        connect(m_root, SIGNAL(newWindow(QUrl, bool)), this, SLOT(onNewWindow(QUrl, bool)));
         connect(m_root, SIGNAL(focusLeaves(bool)), this, SLOT(onFocusLeaves(bool)));
         connect(m_root, SIGNAL(menuAsked(QVariant)), this, SLOT(onMenuAsked(QVariant)));
         connect(m_root, SIGNAL(scriptDone(int, QVariant)), this, SLOT(onScriptDone(int, QVariant)));
@@ -193,10 +218,21 @@ private slots:
             m_events.documentComplete(url);
         }
     }
-    void onNewWindow(const QUrl& url) {
-        if (!m_closing && m_events.newWindowRequested) {
-            m_events.newWindowRequested(url);
+    // A page's new window leaves the view only as a web address, in answer to a press of
+    // the user in the page that no other window has answered yet. The engine's own popup
+    // blocker (javascriptCanOpenWindows off) stops only a window.open with no click of the
+    // user in the last seconds; a link or script of another scheme, and a timer or a second
+    // window.open soon after a click, get through it.
+    void onNewWindow(const QUrl& url, bool userInitiated) {
+        if (m_closing || !m_events.newWindowRequested || !userInitiated || !m_windowAllowed ||
+            m_sincePress.elapsed() > kPressAnswersForMs) {
+            return;
         }
+        if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+            return;
+        }
+        m_windowAllowed = false;
+        m_events.newWindowRequested(url);
     }
     void onRendererEnded() {
         if (!m_closing && m_events.rendererEnded) {
@@ -277,6 +313,8 @@ private:
     bool m_closing = false;
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
     bool m_awaitingWindow = false;
+    bool m_windowAllowed = false;  // the user's last press in the page, not yet answered
+    QElapsedTimer m_sincePress;
 };
 
 }  // namespace
