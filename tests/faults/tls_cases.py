@@ -3,6 +3,8 @@ system trusts: the client refuses it as a server that does not answer, unless th
 environment names that authority in SSL_CERT_FILE, as OpenSSL's own tools read it. Server B
 is a plain stub. The certificates are made for each case (testcerts.py)."""
 
+import time
+
 import harness
 from harness import (case, check, check_equal, is_enabled, started_window, submit_button,
                      wait_for_captcha, wait_for_status)
@@ -13,6 +15,9 @@ SERVER_B_TITLE = "服务器B的文档"
 # Whatever the machine running the cases has set, the client starts with the trust each
 # case gives it.
 NO_TRUST_SETTINGS = {"SSL_CERT_FILE": None, "SSL_CERT_DIR": None}
+
+# How long a listener that must hear nothing is watched.
+QUIET_SECONDS = 2
 
 
 def servers(ctx):
@@ -82,3 +87,36 @@ def redirect_to_plain_http(ctx):
     check(len(a.asked("list.txt")) >= 1, "server A was not asked for list.txt")
     check_equal(plain.requests(), [], "requests that reached the plain listener")
     check_equal(len(b.registered_keys()), 1, "install keys registered with server B")
+
+
+@case("the demo page at an https server A redirected to plain http: not followed; to another "
+      "https server: followed", quick=True)
+def page_redirect_to_plain_http(ctx):
+    # The engine trusts only its own certificate store, which the case cannot add to; it is
+    # told to take every certificate instead, so that the redirect is what decides.
+    env = dict(NO_TRUST_SETTINGS, SSL_CERT_FILE=ctx.certificates().ca,
+               QTWEBENGINE_CHROMIUM_FLAGS="--ignore-certificate-errors")
+    for number, secure_target in enumerate((True, False), 1):
+        target = ctx.stub({"pic_show.html": "<p>目标页面</p>"}, name=f"target{number}",
+                          tls=ctx.certificates().valid if secure_target else None)
+        a = ctx.stub({"list.txt": f"[ok][biaoti]{SERVER_A_TITLE}[biaoti]"},
+                     faults=[f"pic_show.html=redirect:{target.base}pic_show.html"],
+                     name=f"a{number}", tls=ctx.certificates().valid)
+        check(target.base.startswith("https://" if secure_target else "http://"),
+              f"the target's address {target.base}")
+        client = ctx.client(a.base, env=env, http_timeout_ms=3000,
+                            config_home=ctx.path(f"config{number}"))
+        window = started_window(client, SERVER_A_TITLE)
+        wait_for_captcha(client, window)
+        harness.wait_for_page(window, a)
+        if secure_target:
+            harness.wait_for("the page to follow the redirect to https",
+                             lambda: target.asked("pic_show.html"))
+        else:
+            # The engine asks for a redirect's target as soon as it has the redirect, if it
+            # follows it (the https row shows how soon); here it must not, for a while.
+            ends = time.monotonic() + QUIET_SECONDS
+            while time.monotonic() < ends and not target.requests():
+                time.sleep(0.05)
+            check_equal(target.requests(), [], "requests that reached the plain listener")
+        client.close()
