@@ -88,7 +88,6 @@ private:
     bool m_done = false;
     bool m_tooLarge = false;
     bool m_bodyWouldLeave = false;  // a redirect would take the body to another host
-    long m_replyStatus = 0;         // of the reply whose header lines are arriving
     HttpResult m_result;
     Phase m_phase = Phase::Resolve;
     qint64 m_start = 0;
@@ -159,9 +158,10 @@ bool Exchange::configure(CURL* easy, curl_slist** headers) {
     set(CURLOPT_URL, m_request.url.constData());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect never leaves https: whoever could answer the first, checked exchange in
-    // plain text could read and change the rest.
-    const bool secure = m_request.url.left(8).toLower() == "https://";
-    set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    // plain text could read and change the rest. curl takes "https:/host" for an https
+    // address too, so only an address that is plainly http:// may be sent on to http.
+    const bool plain = m_request.url.left(7).toLower() == "http://";
+    set(CURLOPT_REDIR_PROTOCOLS_STR, plain ? "http,https" : "https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, static_cast<long>(m_limits.maxRedirects));
     set(CURLOPT_NOSIGNAL, 1L);
@@ -370,15 +370,10 @@ size_t Exchange::onHeader(char* data, size_t size, size_t count, void* self) {
     auto* exchange = static_cast<Exchange*>(self);
     const size_t bytes = size * count;
     const QByteArray line = QByteArray::fromRawData(data, static_cast<qsizetype>(bytes));
-    if (line.startsWith("HTTP/")) {
-        exchange->m_replyStatus = 0;
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() >= 2) {
-            exchange->m_replyStatus = parts.at(1).toLong();
-        }
-        return bytes;
-    }
-    const long status = exchange->m_replyStatus;
+    // The status as curl read it from the reply whose lines are arriving: curl follows by
+    // its own reading, which takes "307abc" for a 307.
+    long status = 0;
+    curl_easy_getinfo(exchange->m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if ((status != 307 && status != 308) || exchange->m_request.body.isEmpty() ||
         !line.left(9).toLower().startsWith("location:")) {
         return bytes;

@@ -36,6 +36,13 @@ bool startDesktopOpener(const QUrl& url) {
     opener.setProgram(program);
     opener.setArguments({url.toString(QUrl::FullyEncoded)});
     opener.setProcessEnvironment(environment);
+    // The web engine opens its files and sockets inheritable, and a browser that kept its
+    // sockets would keep the engine's helper processes alive after the client ends: the
+    // opener gets nothing past standard input, output and error. (Qt 6.4's startDetached
+    // has no way to say so.)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    opener.setUnixProcessParameters(QProcess::UnixProcessFlag::CloseFileDescriptors);
+#endif
     return opener.startDetached();
 }
 

@@ -5,6 +5,8 @@
 #include "support/testcertificates.h"
 #include "support/tickcounter.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +42,8 @@ private slots:
     void aRedirectNeverLeavesHttps();
     void aBodyGoesOnlyToTheHostItWasSentTo_data();
     void aBodyGoesOnlyToTheHostItWasSentTo();
+    void aRedirectIsJudgedByTheStatusCurlReads_data();
+    void aRedirectIsJudgedByTheStatusCurlReads();
     void goesThroughTheProxyTheEnvironmentNames_data();
     void goesThroughTheProxyTheEnvironmentNames();
     void aDeadProxyFailsTheExchange();
@@ -305,10 +309,19 @@ void HttpClientTest::aRedirectNeverLeavesHttps_data() {
     QTest::addColumn<bool>("fromTls");
     QTest::addColumn<bool>("toTls");
     QTest::addColumn<bool>("followed");
-    QTest::newRow("https to http: refused") << true << false << false;
-    QTest::newRow("https to https") << true << true << true;
-    QTest::newRow("http to https") << false << true << true;
-    QTest::newRow("http to http") << false << false << true;
+    QTest::addColumn<QString>("scheme");  // how the first address is written up to its host
+    QTest::newRow("https to http: refused") << true << false << false << QString();
+    QTest::newRow("https to https") << true << true << true << QString();
+    QTest::newRow("http to https") << false << true << true << QString();
+    QTest::newRow("http to http") << false << false << true << QString();
+    // curl takes one to three slashes after the scheme, and the scheme in any case.
+    QTest::newRow("https:/ to http: refused")
+        << true << false << false << QStringLiteral("https:/");
+    QTest::newRow("https:/// to http: refused")
+        << true << false << false << QStringLiteral("https:///");
+    QTest::newRow("HTTPS:// to http: refused")
+        << true << false << false << QStringLiteral("HTTPS://");
+    QTest::newRow("HTTP:// to http") << false << false << true << QStringLiteral("HTTP://");
 }
 
 // Whoever can answer in plain text could read what follows and answer it: a redirect from
@@ -318,6 +331,7 @@ void HttpClientTest::aRedirectNeverLeavesHttps() {
     QFETCH(bool, fromTls);
     QFETCH(bool, toTls);
     QFETCH(bool, followed);
+    QFETCH(QString, scheme);
     const EnvironmentVariable file("SSL_CERT_FILE", m_certificates->caFile().toLocal8Bit());
     const QStringList tls = m_certificates->tlsArguments(TestCertificate::Valid);
     StubService target(toTls ? tls : QStringList(), m_content->path());
@@ -330,7 +344,11 @@ void HttpClientTest::aRedirectNeverLeavesHttps() {
     QVERIFY2(first.isRunning(), qPrintable(first.errorText()));
     QVERIFY(first.baseUrl().startsWith(fromTls ? QLatin1String("https:") : QLatin1String("http:")));
 
-    const HttpResult result = get(first.baseUrl() + QStringLiteral("ip.asp"), 2000);
+    QString address = first.baseUrl() + QStringLiteral("ip.asp");
+    if (!scheme.isEmpty()) {
+        address.replace(0, address.indexOf(QLatin1String("127.0.0.1")), scheme);
+    }
+    const HttpResult result = get(address, 2000);
 
     QCOMPARE(first.requests().size(), 1);
     if (followed) {
@@ -408,6 +426,126 @@ void HttpClientTest::aBodyGoesOnlyToTheHostItWasSentTo() {
     QCOMPARE(heard.size(), 1);
     QCOMPARE(heard.first().method, method);
     QCOMPARE(heard.first().body, method == QLatin1String("POST") ? request.body : QByteArray());
+}
+
+namespace {
+
+// A server on 127.0.0.1 that answers its first request with exactly the bytes it is given
+// (what the stub service's HTTP library would never send) and every later one with a 200;
+// it runs on the event loop that the exchange runs while it waits.
+class RawReplyServer {
+public:
+    struct Heard {
+        QByteArray host;  // the Host header's value
+        QByteArray body;
+    };
+
+    // The reply's "PORT" stands for the server's own port.
+    explicit RawReplyServer(const QByteArray& firstReply) {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { take(); });
+        m_server.listen(QHostAddress::LocalHost);
+        m_firstReply = QByteArray(firstReply).replace("PORT", QByteArray::number(port()));
+    }
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    QList<Heard> heard() const { return m_heard; }
+
+private:
+    void take() {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            auto received = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                received->append(socket->readAll());
+                answerIfComplete(socket, *received);
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+    void answerIfComplete(QTcpSocket* socket, const QByteArray& received) {
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        if (headEnd < 0) {
+            return;
+        }
+        Heard heard;
+        qsizetype length = 0;
+        for (const QByteArray& line : received.left(headEnd).split('\n')) {
+            const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+            const QByteArray value = line.mid(line.indexOf(':') + 1).trimmed();
+            if (name == "host") {
+                heard.host = value;
+            } else if (name == "content-length") {
+                length = value.toLongLong();
+            }
+        }
+        if (received.size() < headEnd + 4 + length) {
+            return;
+        }
+        heard.body = received.mid(headEnd + 4, length);
+        m_heard.append(heard);
+        socket->write(m_heard.size() == 1 ? m_firstReply
+                                          : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
+                                                       "Connection: close\r\n\r\nheard"));
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_firstReply;
+    QList<Heard> m_heard;
+};
+
+}  // namespace
+
+void HttpClientTest::aRedirectIsJudgedByTheStatusCurlReads_data() {
+    // The first reply; PORT stands for the server's port.
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("followed");  // to 127.0.0.1 again, body and all
+    const QByteArray away = "Location: http://localhost:PORT/away\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray back = "Location: /back\r\nContent-Length: 0\r\n\r\n";
+    // curl reads the first three digits as the status and goes on with the rest.
+    QTest::newRow("307 with letters after it") << "HTTP/1.1 307abc Moved\r\n" + away << false;
+    QTest::newRow("308 with a fraction") << "HTTP/1.1 308.5 Moved\r\n" + away << false;
+    QTest::newRow("HTTP/1.0") << "HTTP/1.0 307 Moved\r\n" + away << false;
+    QTest::newRow("header name in capitals")
+        << "HTTP/1.1 307 Moved\r\nLOCATION" + away.mid(8) << false;
+    QTest::newRow("after 100 Continue")
+        << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 307 Moved\r\n" + away << false;
+    // An early hint's Location points nowhere: only the final reply's counts.
+    QTest::newRow("early hint elsewhere, then back")
+        << "HTTP/1.1 103 Early Hints\r\n" + away.left(away.indexOf("Content")) +
+               "\r\nHTTP/1.1 307 Moved\r\n" + back
+        << true;
+}
+
+// The host check must read the reply as curl does: a status line that curl takes for a
+// 307 or 308 is one, however odd the rest of it, or curl follows where the check did not
+// look.
+void HttpClientTest::aRedirectIsJudgedByTheStatusCurlReads() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, followed);
+    RawReplyServer server(reply);
+    QVERIFY(server.isListening());
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = "http://127.0.0.1:" + QByteArray::number(server.port()) + "/ip.asp";
+    request.body = "id=secret-key";
+    HttpLimits limits;
+    limits.phaseTimeoutMs = 2000;
+    const HttpResult result = platform::httpExchange(request, limits);
+
+    const QList<RawReplyServer::Heard> heard = server.heard();
+    QVERIFY(!heard.isEmpty());
+    for (const RawReplyServer::Heard& each : heard) {
+        QVERIFY2(each.host.startsWith("127.0.0.1:"), each.host.constData());
+    }
+    QCOMPARE(result.ok(), followed);
+    QCOMPARE(heard.size(), followed ? 2 : 1);
+    if (followed) {
+        QCOMPARE(heard.at(1).body, request.body);
+        QCOMPARE(result.body, QByteArray("heard"));
+    } else {
+        QVERIFY2(result.detail.contains(QLatin1String("another host")), qPrintable(result.detail));
+    }
 }
 
 // The variables are read as each exchange starts, in the same process: set, then taken away.

@@ -67,3 +67,22 @@ def opener_environment(ctx):
         check(client.running(), "the client ended")
         client.close()
         browser.clear()
+
+
+@case("the browser started for a link button holds none of the client's files, sockets or "
+      "pipes", quick=True)
+def opener_descriptors(ctx):
+    # The web engine's sockets to its own processes among them: a browser that held them
+    # would keep the engine's helpers alive after the client ends, for as long as it runs.
+    browser = clientsession.RecordingBrowser(ctx.path("browser"))
+    stub = ctx.stub({"list.txt": DOCUMENT})
+    client = ctx.client(stub.base, env=browser.env)
+    window = started_window(client)
+    wait_for_captcha(client, window)
+    harness.wait_for_page(window, stub)
+    client.reader.press(client.reader.button(window, "案例"))
+    harness.poll("the address to reach the browser", browser.opened)
+    check_equal(browser.descriptors(), [],
+                "descriptors the browser got beyond standard input, output and error")
+    check(client.running(), "the client ended")
+    client.close()

@@ -570,13 +570,14 @@ def _keysym_name(character):
 
 class RecordingBrowser:
     """A folder holding an xdg-open that only writes down what it is given: one address a
-    line, and the environment it was started with; `env` makes the client use it (PATH,
-    BROWSER)."""
+    line, the environment it was started with and the descriptors it inherited; `env` makes
+    the client use it (PATH, BROWSER)."""
 
     def __init__(self, folder):
         os.makedirs(folder)
         self.record = os.path.join(folder, "opened.txt")
         self.environment_file = os.path.join(folder, "environment")
+        self.descriptors_file = os.path.join(folder, "descriptors")
         script = os.path.join(folder, "xdg-open")
         # The environment as the opener got it, from the kernel's copy: the interpreter
         # changes its own (a C character type becomes C.UTF-8). Written before the address,
@@ -584,7 +585,15 @@ class RecordingBrowser:
         with open(script, "w", encoding="utf-8") as file:
             file.write(
                 "#!/usr/bin/python3\n"
-                "import sys\n"
+                "import os, sys\n"
+                "held = []\n"
+                "for fd in sorted(os.listdir('/proc/self/fd'), key=int)[3:]:\n"
+                "    try:\n"
+                "        held.append(fd + ' ' + os.readlink('/proc/self/fd/' + fd) + '\\n')\n"
+                "    except OSError:\n"
+                "        pass  # the listing's own, closed again\n"
+                f"with open({self.descriptors_file!r}, 'w', encoding='utf-8') as out:\n"
+                "    out.write(''.join(held))\n"
                 f"with open({self.environment_file!r}, 'wb') as out, "
                 "open('/proc/self/environ', 'rb') as environ:\n"
                 "    out.write(environ.read())\n"
@@ -594,6 +603,12 @@ class RecordingBrowser:
         os.chmod(script, 0o755)
         self.env = {"PATH": f"{folder}:/usr/bin:/bin", "BROWSER": script,
                     "DEFAULT_BROWSER": script}
+
+    def descriptors(self):
+        """What the latest opening held open past its standard input, output and error:
+        ["NUMBER TARGET", ...], the target as /proc/PID/fd names it."""
+        with open(self.descriptors_file, encoding="utf-8") as file:
+            return file.read().splitlines()
 
     def opened(self):
         """The addresses handed over so far, in order."""
@@ -610,7 +625,7 @@ class RecordingBrowser:
         return dict(entry.split(b"=", 1) for entry in entries if b"=" in entry)
 
     def clear(self):
-        for path in (self.record, self.environment_file):
+        for path in (self.record, self.environment_file, self.descriptors_file):
             if os.path.exists(path):
                 os.remove(path)
 
