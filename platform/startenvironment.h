@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcessEnvironment>
+#include <QByteArray>
+#include <QByteArrayList>
 
 namespace platform {
 
@@ -14,8 +15,14 @@ namespace platform {
 // tokens for the program's own window (DESKTOP_STARTUP_ID, XDG_ACTIVATION_TOKEN), which
 // belong to no other program; call it first thing in main, before anything sets a
 // variable (calling it again does nothing). Without it, startEnvironment() is the
-// environment as it is at the time of the call.
+// environment as it is at the time of the call, without those tokens too.
 void rememberStartEnvironment();
-QProcessEnvironment startEnvironment();
+
+// Its entries, "NAME=value" as the bytes they are, in the order the program got them.
+QByteArrayList startEnvironment();
+
+// The value of the first entry of that name in startEnvironment(); a null array where
+// there is none.
+QByteArray startEnvironmentValue(const QByteArray& name);
 
 }  // namespace platform

@@ -1,12 +1,10 @@
 #include "urlopener.h"
 
+#include "detachedprocess.h"
 #include "startenvironment.h"
 
 #include <QDesktopServices>
 #include <QObject>
-#include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace platform {
 namespace {
@@ -17,33 +15,21 @@ bool openerFailed = false;
 // The desktop's opener, xdg-open, found and started as the user's own session would: on
 // the PATH the program was started with, with the environment it was started with, not
 // waiting for it. Where it is missing, the browser that DEFAULT_BROWSER or BROWSER names
-// (a program, not a command line), as the toolkit's own opener does.
+// (a program, not a command line), as the toolkit's own opener does. The web engine opens
+// its files and sockets inheritable, and a browser that kept its sockets would keep the
+// engine's helper processes alive after the client ends: the opener gets none of them.
 bool startDesktopOpener(const QUrl& url) {
-    const QProcessEnvironment environment = startEnvironment();
-    const QStringList path =
-        environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"), path);
+    const QByteArray path = startEnvironmentValue("PATH");
+    QByteArray program = findProgram("xdg-open", path);
     for (const char* variable : {"DEFAULT_BROWSER", "BROWSER"}) {
-        const QString named = environment.value(QLatin1String(variable));
-        if (program.isEmpty() && !named.isEmpty()) {
-            program = QStandardPaths::findExecutable(named, path);
+        if (program.isEmpty()) {
+            program = findProgram(startEnvironmentValue(variable), path);
         }
     }
     if (program.isEmpty()) {
         return false;
     }
-    QProcess opener;
-    opener.setProgram(program);
-    opener.setArguments({url.toString(QUrl::FullyEncoded)});
-    opener.setProcessEnvironment(environment);
-    // The web engine opens its files and sockets inheritable, and a browser that kept its
-    // sockets would keep the engine's helper processes alive after the client ends: the
-    // opener gets nothing past standard input, output and error. (Qt 6.4's startDetached
-    // has no way to say so.)
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    opener.setUnixProcessParameters(QProcess::UnixProcessFlag::CloseFileDescriptors);
-#endif
-    return opener.startDetached();
+    return startDetachedProcess(program, {url.toEncoded(QUrl::FullyEncoded)}, startEnvironment());
 }
 
 class DesktopOpener : public QObject {
