@@ -100,6 +100,14 @@ protected:
         }
     }
 
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);  // a layout request sizes it anew
+        if (event->type() == QEvent::LayoutRequest && m_area != nullptr && isVisible()) {
+            fit();
+        }
+        return handled;
+    }
+
     void changeEvent(QEvent* event) override {
         QMessageBox::changeEvent(event);  // sizes the box anew after a font or style change
         switch (event->type()) {
@@ -107,6 +115,9 @@ protected:
             case QEvent::FontChange:
             case QEvent::ApplicationFontChange:
             case QEvent::LanguageChange:
+                if (m_area != nullptr) {
+                    measureAround();
+                }
                 if (isVisible()) {
                     fit();
                 }
@@ -154,6 +165,7 @@ private:
             }
             m_qtWidth = width();
             scrollLabel(label);
+            measureAround();
         }
         sizeScrolled(space);
         return true;
@@ -175,35 +187,44 @@ private:
         m_area->show();
     }
 
-    // Sizes the scroll area, and the box around it, to its text as far as the room allows:
-    // no wider than QMessageBox would have made a box of that text on this screen (it
-    // wraps a longer line), no taller than the room (it scrolls).
-    void sizeScrolled(const QRect& space) {
-        auto* label = qobject_cast<QLabel*>(m_area->widget());
-        label->setWordWrap(true);  // QMessageBox's sizing turns it off each time
-
-        // What the box takes around the area: its margins, the indent, the button row.
+    // What the box takes around the scroll area: its margins, the indent, the button row.
+    void measureAround() {
         const QSize probe(200, 200);
         m_area->setFixedSize(probe);
         layout()->invalidate();
         layout()->activate();
-        const QSize around = layout()->totalMinimumSize() - probe;
+        m_around = layout()->totalMinimumSize() - probe;
+    }
+
+    // Sizes the scroll area, and the box around it, to its text as far as the room allows:
+    // no wider than QMessageBox would have made a box of that text on this screen (it
+    // wraps a longer line, and scrolls sideways a line that cannot be wrapped), no taller
+    // than the room (it scrolls). Changes nothing when the sizes are already those, so
+    // that the layout request that a change makes ends here.
+    void sizeScrolled(const QRect& space) {
+        auto* label = qobject_cast<QLabel*>(m_area->widget());
+        label->setWordWrap(true);  // QMessageBox's sizing turns it off each time
 
         const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_area);
         const int frame = 2 * m_area->frameWidth();
+        const QFontMetrics metrics = label->fontMetrics();
         const QMargins labelMargins = label->contentsMargins();
-        const int labelAround = labelMargins.left() + labelMargins.right() + 2 * label->margin();
-        const int natural = widestLine(label->text(), label->fontMetrics()) + labelAround;
-        const int widest =
-            std::max(m_qtWidth - around.width(), label->fontMetrics().averageCharWidth() * 80);
+        // A character's width to spare: a line measured on its own may lay out a pixel
+        // wider in the label.
+        const int natural = widestLine(label->text(), metrics) + labelMargins.left() +
+                            labelMargins.right() + 2 * label->margin() + metrics.averageCharWidth();
+        const int widest = std::max(m_qtWidth - m_around.width(), metrics.averageCharWidth() * 80);
         const int areaWidth = std::max(
-            std::min({natural + scrollBar + frame, widest, space.width() - around.width()}),
+            std::min({natural + scrollBar + frame, widest, space.width() - m_around.width()}),
             scrollBar + frame + 1);
-        const int textHeight = label->heightForWidth(areaWidth - scrollBar - frame) + frame;
-        const int areaHeight =
-            std::max(std::min(textHeight, space.height() - around.height()), scrollBar + frame + 1);
+        const int textWidth = areaWidth - scrollBar - frame;
+        int textHeight = label->heightForWidth(textWidth) + frame;
+        if (label->minimumSizeHint().width() > textWidth) {
+            textHeight += scrollBar;  // the sideways scroll bar of a line that cannot wrap
+        }
+        const int areaHeight = std::max(std::min(textHeight, space.height() - m_around.height()),
+                                        scrollBar + frame + 1);
         m_area->setFixedSize(areaWidth, areaHeight);
-        layout()->invalidate();
         layout()->activate();
 
         // A title as wide as QMessageBox leaves room for.
@@ -215,6 +236,7 @@ private:
     }
 
     QScrollArea* m_area = nullptr;
+    QSize m_around;     // what the box takes around the area
     int m_qtWidth = 0;  // the width that QMessageBox gave the box for its whole text
 };
 

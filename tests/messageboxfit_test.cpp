@@ -79,6 +79,24 @@ QString describe(const QRect& rect) {
         .arg(rect.height());
 }
 
+// Counts the layout requests that reach a widget.
+class LayoutRequests : public QObject {
+public:
+    explicit LayoutRequests(QWidget* widget) { widget->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++m_count;
+        }
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 }  // namespace
 
 class MessageBoxFitTest : public QObject {
@@ -102,23 +120,27 @@ void MessageBoxFitTest::fitsTheScreen_data() {
     QTest::addColumn<QString>("screen");  // the owner's; empty: no owner, the primary one
                                           // (where the mouse pointer is)
     QTest::addColumn<bool>("scrolls");    // false: a box exactly as QMessageBox makes it
+    QTest::addColumn<bool>("sideways");   // whether its text may scroll sideways
 
     const struct {
         const char* name;
         QString text;
         bool scrolls;
+        bool sideways;
     } texts[] = {
-        {"short", kShort, false},
-        {"400 lines", kManyLines, true},
-        {"400 Chinese lines", kChineseLines, true},
-        {"a 5000-character line", kWideLine, false},  // scrolled only where it must be
-        {"capped text", kCapped, true},
+        {"short", kShort, false, false},
+        {"400 lines", kManyLines, true, false},
+        {"400 Chinese lines", kChineseLines, true, false},
+        // Scrolled only where it must be, sideways: a line without a place to break it.
+        {"a 5000-character line", kWideLine, false, true},
+        {"capped text", kCapped, true, false},  // one line of Chinese, wrapped anywhere
     };
     for (const auto& text : texts) {
-        QTest::addRow("%s, no owner", text.name) << text.text << QString() << text.scrolls;
+        QTest::addRow("%s, no owner", text.name)
+            << text.text << QString() << text.scrolls << text.sideways;
         for (const Screen& screen : kScreens) {
             QTest::addRow("%s, %s screen", text.name, screen.name)
-                << text.text << QString::fromLatin1(screen.name) << text.scrolls;
+                << text.text << QString::fromLatin1(screen.name) << text.scrolls << text.sideways;
         }
     }
 }
@@ -127,6 +149,7 @@ void MessageBoxFitTest::fitsTheScreen() {
     QFETCH(QString, text);
     QFETCH(QString, screen);
     QFETCH(bool, scrolls);
+    QFETCH(bool, sideways);
 
     std::unique_ptr<QWidget> owner;
     QScreen* expected = QGuiApplication::primaryScreen();
@@ -135,8 +158,8 @@ void MessageBoxFitTest::fitsTheScreen() {
         QVERIFY(expected != nullptr);
         owner = std::make_unique<QWidget>();
         owner->setWindowTitle(QStringLiteral("暮雪心笺"));
-        owner->setGeometry(QRect(expected->availableGeometry().topLeft() + QPoint(40, 40),
-                                 QSize(300, 200)));
+        owner->setGeometry(
+            QRect(expected->availableGeometry().topLeft() + QPoint(40, 40), QSize(300, 200)));
         owner->show();
         QVERIFY(QTest::qWaitForWindowExposed(owner.get()));
     }
@@ -171,8 +194,7 @@ void MessageBoxFitTest::fitsTheScreen() {
         QVERIFY(label != nullptr && label->isVisible());
         QCOMPARE(label->text(), shown);
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        QVERIFY2(label->height() >= label->heightForWidth(label->width()) ||
-                     !label->wordWrap(),
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()) || !label->wordWrap(),
                  qPrintable(QStringLiteral("the label is %1 high, its text %2")
                                 .arg(label->height())
                                 .arg(label->heightForWidth(label->width()))));
@@ -183,12 +205,27 @@ void MessageBoxFitTest::fitsTheScreen() {
         }
         if (area != nullptr) {
             QCOMPARE(area->widget(), label);
+            QVERIFY(label->wordWrap());
+            if (!sideways) {
+                QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+            }
             QVERIFY(area->verticalScrollBar()->maximum() > 0 ||
                     area->horizontalScrollBar()->maximum() > 0 ||
                     box->frameGeometry().height() < available.height());
         } else {
             QVERIFY(!scrolls);
         }
+
+        // Its sizes settled: what it changed to fit has asked for no layout that changes
+        // them again, which would go round for as long as the box is open.
+        LayoutRequests requests(box);
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        QVERIFY2(requests.count() <= 1, qPrintable(QString::number(requests.count())));
+        const QSize settled = box->size();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(box->size(), settled);
 
         // What a screen reader reads: the box's title and the label's whole text.
         QAccessibleInterface* boxAccessible = QAccessible::queryAccessibleInterface(box);
@@ -220,8 +257,8 @@ void MessageBoxFitTest::keysOfAScrolledBox_data() {
 }
 
 // A scrolled box is worked with the keyboard as any other: it opens on its button, Tab
-// goes to the text and back, the arrows, page keys, Home and End scroll the text, and Return, Enter, Escape and
-// (on the button) Space close it.
+// goes to the text and back, the arrows, page keys, Home and End scroll the text, and Return,
+// Enter, Escape and (on the button) Space close it.
 void MessageBoxFitTest::keysOfAScrolledBox() {
     QFETCH(int, tabs);
     QFETCH(int, key);
@@ -291,8 +328,8 @@ int main(int argc, char** argv) {
     const QJsonObject config{{QStringLiteral("windowFrameMargins"), true},
                              {QStringLiteral("screens"), screens}};
     QTemporaryFile configFile;
-    if (!configFile.open() ||
-        configFile.write(QJsonDocument(config).toJson()) < 0 || !configFile.flush()) {
+    if (!configFile.open() || configFile.write(QJsonDocument(config).toJson()) < 0 ||
+        !configFile.flush()) {
         qFatal("cannot write the screens' file");
     }
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configFile.fileName().toLocal8Bit());
