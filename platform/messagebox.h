@@ -12,6 +12,14 @@ namespace platform {
 // never as rich text, so server text cannot bring markup into the window; a text longer
 // than kMaxShownTextLength is shown shortened to that (showntext.h). Never fails.
 //
+// The box fits the available area of its screen (its owner's, or without an owner the one
+// it is put on, the mouse pointer's): a text too tall or too wide for it is shown in a
+// scroll area of the box, whose button is always on the screen. The text stays the box's
+// label, read whole by a screen reader, selectable with the mouse; Tab goes from the button
+// to the scroll area, whose arrows, page keys, Home and End scroll it, and Return, Enter
+// and Escape close the box wherever the keyboard is. A text that fits gives the box of any
+// QMessageBox.
+//
 // The box belongs to the modal window open at the time, if there is one, else to the
 // program's main window (setMessageBoxOwner), whether or not the program is in front: the
 // desktop keeps it above that window and centred over it, so that it can never hide
