@@ -48,9 +48,20 @@ FocusScope {
     // what a redirect leads away from.
     property string mainAddress: ""
 
-    // Whether the page may go to `request.url`. A redirect of the main document from https
-    // to plain http is not followed, as the client's own exchanges refuse it: the engine
-    // follows it by itself, and what the page sends would then go out in plain text.
+    // Whether the main document goes where the client itself sent it: its own load, a
+    // reload, a step back or forth in the history it made.
+    function isClientsOwn(request) {
+        var type = request.navigationType;
+        return type === WebEngineNavigationRequest.TypedNavigation ||
+                type === WebEngineNavigationRequest.ReloadNavigation ||
+                type === WebEngineNavigationRequest.BackForwardNavigation;
+    }
+
+    // Whether the page may go to `request.url`. The main document of an https server does
+    // not go on to plain http, as the client's own exchanges refuse a redirect there: not
+    // by an HTTP redirect, which the engine follows by itself, nor by a refresh, a script,
+    // a form or a link of the page. The view shows no address, so nothing would tell the
+    // user that what the page sends from then on goes out in plain text.
     function mayNavigate(request) {
         if (!root.isWebAddress(request.url)) {
             return false;
@@ -58,8 +69,7 @@ FocusScope {
         if (!request.isMainFrame) {
             return true;
         }
-        if (request.navigationType === WebEngineNavigationRequest.RedirectNavigation &&
-                root.schemeOf(root.mainAddress) === "https" &&
+        if (!root.isClientsOwn(request) && root.schemeOf(root.mainAddress) === "https" &&
                 root.schemeOf(request.url) === "http") {
             return false;
         }
@@ -103,6 +113,10 @@ FocusScope {
         settings.localContentCanAccessFileUrls: false
         settings.localContentCanAccessRemoteUrls: false
         settings.pluginsEnabled: false
+        // The page has no use for WebGL; where the engine draws in software it refuses it
+        // anyway, and says so on stderr at every context a page asks for. Off, a page's
+        // request gets no context and nothing is said.
+        settings.webGLEnabled: false
         // The view asks for what the page loads and nothing else: no page icons, which
         // would be asked of the site's root (/favicon.ico).
         settings.autoLoadIconsForPage: false

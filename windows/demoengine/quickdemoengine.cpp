@@ -31,6 +31,11 @@ namespace {
 // page that opens its window from a short timer or a reply after the click still can.
 constexpr qint64 kPressAnswersForMs = 5000;
 
+// The longest address of a new window that goes to the browser. The browser is given it on
+// its command line, where one argument is at most 128 KiB; an address far shorter than
+// that is already longer than any site's own.
+constexpr qsizetype kLongestWindowAddress = 32 * 1024;
+
 // A press of the user in the page, by mouse or with the keys that follow a link or press a
 // button: one new window may answer it.
 bool isUsersPress(const QEvent* event) {
@@ -222,13 +227,19 @@ private slots:
     // the user in the page that no other window has answered yet. The engine's own popup
     // blocker (javascriptCanOpenWindows off) stops only a window.open with no click of the
     // user in the last seconds; a link or script of another scheme, and a timer or a second
-    // window.open soon after a click, get through it.
+    // window.open soon after a click, get through it. An address of another scheme, or one
+    // too long to hand over, does not use up the press.
     void onNewWindow(const QUrl& url, bool userInitiated) {
         if (m_closing || !m_events.newWindowRequested || !userInitiated || !m_windowAllowed ||
             m_sincePress.elapsed() > kPressAnswersForMs) {
             return;
         }
         if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+            return;
+        }
+        // Longer, the browser could not be started with it, and the user would get a box
+        // about an address the page made up.
+        if (url.toEncoded().size() > kLongestWindowAddress) {
             return;
         }
         m_windowAllowed = false;
