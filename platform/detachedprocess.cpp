@@ -49,8 +49,7 @@ void closeDescriptorsFrom(int from, int kept, int highest) {
     closeRange(kept + 1, ~0U >> 1);
 }
 
-[[noreturn]] void runAsGrandchild(char* const* argv, char* const* envp, int report,
-                                  int highest) {
+[[noreturn]] void runAsGrandchild(char* const* argv, char* const* envp, int report, int highest) {
     ::setsid();
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;

@@ -55,9 +55,10 @@ namespace {
 
 // python3 -c SCRIPT OUT: SCRIPT writes its report to OUT + ".part", then renames it.
 QByteArrayList reporter(const QByteArray& report, const QString& out) {
-    const QByteArray script = QByteArray("import os, sys\n"
-                                         "out = sys.argv[1]\n"
-                                         "with open(out + '.part', 'wb') as file:\n") +
+    const QByteArray script = QByteArray(
+                                  "import os, sys\n"
+                                  "out = sys.argv[1]\n"
+                                  "with open(out + '.part', 'wb') as file:\n") +
                               report + "os.rename(out + '.part', out)\n";
     return {"-c", script, QFile::encodeName(out)};
 }
@@ -71,8 +72,7 @@ void DetachedProcessTest::getsExactlyTheEnvironmentGiven() {
                                      "KC_EMPTY=", "PATH=/usr/bin:/bin"};
     QVERIFY(startDetachedProcess(
         findProgram("python3", "/usr/bin:/bin"),
-        reporter("    file.write(open('/proc/self/environ', 'rb').read())\n", out),
-        environment));
+        reporter("    file.write(open('/proc/self/environ', 'rb').read())\n", out), environment));
     QCOMPARE(reportOf(out), environment.join('\0') + '\0');
 }
 
@@ -96,15 +96,14 @@ void DetachedProcessTest::getsNoDescriptorsAndDefaultSignals() {
     // state from the kernel's status lines ("SigIgn:\t<hex>").
     const bool started = startDetachedProcess(
         findProgram("python3", "/usr/bin:/bin"),
-        reporter(QStringLiteral(
-                     "    status = dict(line.split(':\\t', 1) for line in\n"
-                     "                  open('/proc/self/status').read().splitlines()\n"
-                     "                  if ':\\t' in line)\n"
-                     "    usr1 = int(status['SigIgn'], 16) >> (%1 - 1) & 1\n"
-                     "    usr2 = int(status['SigBlk'], 16) >> (%2 - 1) & 1\n"
-                     "    fds = sorted(int(fd) for fd in os.listdir('/proc/self/fd'))\n"
-                     "    file.write(repr((usr1, usr2, os.getsid(0) == os.getpid(),\n"
-                     "                     [fd for fd in fds if fd == %3])).encode())\n")
+        reporter(QStringLiteral("    status = dict(line.split(':\\t', 1) for line in\n"
+                                "                  open('/proc/self/status').read().splitlines()\n"
+                                "                  if ':\\t' in line)\n"
+                                "    usr1 = int(status['SigIgn'], 16) >> (%1 - 1) & 1\n"
+                                "    usr2 = int(status['SigBlk'], 16) >> (%2 - 1) & 1\n"
+                                "    fds = sorted(int(fd) for fd in os.listdir('/proc/self/fd'))\n"
+                                "    file.write(repr((usr1, usr2, os.getsid(0) == os.getpid(),\n"
+                                "                     [fd for fd in fds if fd == %3])).encode())\n")
                      .arg(SIGUSR1)
                      .arg(SIGUSR2)
                      .arg(inheritable)
@@ -145,17 +144,34 @@ void DetachedProcessTest::findsProgramsAsAShellDoes_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");  // "DIR" stands for the test's folder
     QTest::addColumn<QString>("found");
-    QTest::newRow("on the path") << "probe" << "/nonexistent:DIR/bin:/usr/bin" << "DIR/bin/probe";
-    QTest::newRow("the first of two") << "probe" << "DIR/bin:DIR/other" << "DIR/bin/probe";
-    QTest::newRow("not executable: passed over")
-        << "probe" << "DIR/plain:DIR/other" << "DIR/other/probe";
+    QTest::newRow("on the path") << "probe"
+                                 << "/nonexistent:DIR/bin:/usr/bin"
+                                 << "DIR/bin/probe";
+    QTest::newRow("the first of two") << "probe"
+                                      << "DIR/bin:DIR/other"
+                                      << "DIR/bin/probe";
+    QTest::newRow("not executable: passed over") << "probe"
+                                                 << "DIR/plain:DIR/other"
+                                                 << "DIR/other/probe";
     // An empty entry is not the working folder, which holds a "probe" of its own.
-    QTest::newRow("empty entries") << "probe" << "::" << "";
-    QTest::newRow("nowhere") << "probe" << "/nonexistent" << "";
-    QTest::newRow("a path") << "DIR/other/probe" << "" << "DIR/other/probe";
-    QTest::newRow("a relative path") << "./probe" << "" << "./probe";
-    QTest::newRow("a path, not executable") << "DIR/plain/probe" << "DIR/bin" << "";
-    QTest::newRow("empty name") << "" << "DIR/bin" << "";
+    QTest::newRow("empty entries") << "probe"
+                                   << "::"
+                                   << "";
+    QTest::newRow("nowhere") << "probe"
+                             << "/nonexistent"
+                             << "";
+    QTest::newRow("a path") << "DIR/other/probe"
+                            << ""
+                            << "DIR/other/probe";
+    QTest::newRow("a relative path") << "./probe"
+                                     << ""
+                                     << "./probe";
+    QTest::newRow("a path, not executable") << "DIR/plain/probe"
+                                            << "DIR/bin"
+                                            << "";
+    QTest::newRow("empty name") << ""
+                                << "DIR/bin"
+                                << "";
 }
 
 void DetachedProcessTest::findsProgramsAsAShellDoes() {
