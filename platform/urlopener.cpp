@@ -44,8 +44,9 @@ public slots:
 
 void useDesktopOpener(QObject* owner) {
     auto* opener = new DesktopOpener(owner);
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), opener, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), opener, "open");
+    for (const char* scheme : {"http", "https", "mailto", "tencent"}) {
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), opener, "open");
+    }
 }
 
 bool isBlankAddress(const QString& address) {
@@ -68,8 +69,30 @@ QUrl webAddressOf(const QString& address) {
     return url;
 }
 
-OpenOutcome openWebAddress(const QString& address) {
-    const QUrl url = webAddressOf(address);
+OpenableAddress openableAddressOf(const QString& address) {
+    if (QUrl web = webAddressOf(address); !web.isEmpty()) {
+        return {AddressKind::Web, web, {}};
+    }
+    QString mailRefusal;
+    if (QUrl mail = mailAddressOf(address, &mailRefusal); !mail.isEmpty()) {
+        return {AddressKind::Mail, mail, {}};
+    }
+    QString qqRefusal;
+    if (QUrl qq = qqAddressOf(address, &qqRefusal); !qq.isEmpty()) {
+        return {AddressKind::QQ, qq, {}};
+    }
+    const QString text = address.trimmed();
+    if (text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+        return {AddressKind::Refused, {}, QStringLiteral("as a mail address: ") + mailRefusal};
+    }
+    if (text.startsWith(QLatin1String("tencent:"), Qt::CaseInsensitive)) {
+        return {AddressKind::Refused, {}, QStringLiteral("as a QQ address: ") + qqRefusal};
+    }
+    return {};
+}
+
+OpenOutcome openAddress(const QString& address) {
+    const QUrl url = openableAddressOf(address).url;
     if (url.isEmpty()) {
         return OpenOutcome::Declined;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messageaddress.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -9,7 +11,7 @@ namespace platform {
 
 enum class OpenOutcome {
     Requested,      // handed to the desktop's default handler
-    Declined,       // not an http:// or https:// web address: nothing was handed over
+    Declined,       // none of the addresses below: nothing was handed over
     RequestFailed,  // the desktop could not take the request at all
 };
 
@@ -26,15 +28,35 @@ QUrl webAddressOf(const QString& address);
 // nothing at all, which op_url passes over without a word.
 bool isBlankAddress(const QString& address);
 
-// Hands the web address that the text stands for (see webAddressOf) to the desktop's
-// default handler, the browser, without waiting for it. Anything that is not a web
-// address is declined without any effect. Does not pump events.
-//
-// The handler is whatever QDesktopServices has for http and https: the program's
-// application installs the desktop's opener (useDesktopOpener).
-OpenOutcome openWebAddress(const QString& address);
+// The kinds of address that the desktop is handed, each read by its own function.
+enum class AddressKind {
+    Web,      // webAddressOf: a page for the browser
+    Mail,     // mailAddressOf: a mail for the mail program
+    QQ,       // qqAddressOf: a chat in QQ
+    Refused,  // none of them
+};
 
-// Makes QDesktopServices hand http:// and https:// addresses to the desktop's opener
+struct OpenableAddress {
+    AddressKind kind = AddressKind::Refused;
+    QUrl url;  // what the desktop is handed; empty when refused
+    // For a refused text that begins with mailto: or tencent:, why it is not a mail or QQ
+    // address (messageaddress.h), as "as a mail address: no recipient"; otherwise empty.
+    QString refusal;
+};
+
+// What the text stands for: a web address, else a mail address, else a QQ address.
+OpenableAddress openableAddressOf(const QString& address);
+
+// Hands the address that the text stands for (see openableAddressOf) to the desktop's
+// default handler for its scheme (the browser, the mail program, QQ) without waiting for
+// it. Anything else is declined without any effect. Does not pump events.
+//
+// The handler is whatever QDesktopServices has for the scheme: the program's application
+// installs the desktop's opener (useDesktopOpener).
+OpenOutcome openAddress(const QString& address);
+
+// Makes QDesktopServices hand http://, https://, mailto: and tencent: addresses to the
+// desktop's opener
 // (xdg-open) started with the environment the program was started with
 // (startenvironment.h), so that neither the opener nor the browser it starts inherits
 // what the program set for itself and its web engine; the toolkit's own opener would pass

@@ -86,14 +86,16 @@ public:
     // seconds, then gives the empty text; any other failure gives the empty text.
     QString get_ztb();
 
-    // Hands a web address to the desktop's browser. The empty text, and a text of white
-    // space alone, does nothing. The address is read as a browser's address bar reads it
+    // Hands an address to the desktop: a web address to the browser, a mail address to
+    // the mail program, a QQ address to QQ. The empty text, and a text of white space
+    // alone, does nothing. A web address is read as a browser's address bar reads it
     // (platform::webAddressOf: white space around it dropped, spaces and the like
     // percent-encoded, "www." taken as http://), and only http:// and https:// addresses
-    // are handed over, since addresses come from the network. Anything else (a path,
-    // file:, javascript:, another scheme), and a request that the desktop cannot take at
-    // all, shows "出现错误，未能打开下载页面" titled "提示": the user learns that nothing
-    // opened. Never throws; does not wait.
+    // are web addresses; mailto: and tencent://message/ addresses are read as strictly
+    // (platform/messageaddress.h), since addresses come from the network. Anything else
+    // (a path, file:, javascript:, another scheme, a mail or QQ address out of form), and
+    // a request that the desktop cannot take at all, shows "出现错误，未能打开下载页面"
+    // titled "提示": the user learns that nothing opened. Never throws; does not wait.
     void op_url(QString url);
 
     // Waits ys_time seconds on the millisecond tick counter, pumping events about once a

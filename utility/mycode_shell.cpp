@@ -18,7 +18,7 @@ void mycode::op_url(QString url) {
     }
     bool opened = false;
     try {
-        opened = platform::openWebAddress(url) == platform::OpenOutcome::Requested;
+        opened = platform::openAddress(url) == platform::OpenOutcome::Requested;
     } catch (const std::exception&) {
         opened = false;
     }
