@@ -29,24 +29,46 @@ QString numberText(double number) {
     return QString::number(number, 'g', 17);
 }
 
-// What op_url does with an address, said the way the report says it: `opens` and
-// `nothing` finish the sentence for the upgrade ("opened in the browser") or for a
-// click ("a click opens it in the browser").
-QString addressVerdict(const QString& address, const QString& opens, const QString& nothing) {
+// What op_url does with an address, said the way the report says it: for the upgrade
+// ("opened in the browser") or for a click ("a click opens it in the browser"); `nothing`
+// finishes the sentence when nothing is opened.
+QString addressVerdict(const QString& address, bool click, const QString& nothing) {
     if (address.isEmpty()) {
         return QStringLiteral("empty: ") + nothing;
     }
     if (platform::isBlankAddress(address)) {
         return quoted(address) + QStringLiteral(": white space alone: ") + nothing;
     }
-    const QUrl web = platform::webAddressOf(address);
-    if (web.isEmpty()) {
-        return quoted(address) +
-               QStringLiteral(": refused, not an http:// or https:// web address; ") + nothing +
-               QStringLiteral(" and a box \"出现错误，未能打开下载页面\" titled \"提示\" says so");
+    const QString box =
+        QStringLiteral(" and a box \"出现错误，未能打开下载页面\" titled \"提示\" says so");
+    const platform::OpenableAddress target = platform::openableAddressOf(address);
+    QString kind;
+    QString handler;
+    switch (target.kind) {
+        case platform::AddressKind::Refused:
+            if (!target.refusal.isEmpty()) {
+                return quoted(address) + QStringLiteral(": refused ") + target.refusal +
+                       QStringLiteral("; ") + nothing + box;
+            }
+            return quoted(address) +
+                   QStringLiteral(": refused, not an http:// or https:// web address; ") + nothing +
+                   box;
+        case platform::AddressKind::Web:
+            handler = QStringLiteral("the browser");
+            break;
+        case platform::AddressKind::Mail:
+            kind = QStringLiteral("a mail address: ");
+            handler = QStringLiteral("the mail program");
+            break;
+        case platform::AddressKind::QQ:
+            kind = QStringLiteral("a QQ address: ");
+            handler = QStringLiteral("QQ");
+            break;
     }
-    const QString opened = web.toString(QUrl::FullyEncoded);
-    return quoted(address) + QStringLiteral(": ") + opens +
+    const QString opens =
+        (click ? QStringLiteral("a click opens it in ") : QStringLiteral("opened in ")) + handler;
+    const QString opened = target.url.toString(QUrl::FullyEncoded);
+    return quoted(address) + QStringLiteral(": ") + kind + opens +
            (opened == address ? QString() : QStringLiteral(" as ") + quoted(opened));
 }
 
@@ -66,8 +88,7 @@ public:
     }
     void openUpgradeAddress(const QString& address) override {
         add(QStringLiteral("upgrade address: ") +
-            addressVerdict(address, QStringLiteral("opened in the browser"),
-                           QStringLiteral("nothing is opened")));
+            addressVerdict(address, false, QStringLiteral("nothing is opened")));
     }
     void endProgram() override {
         ended = true;
@@ -86,8 +107,7 @@ public:
     }
     void setLinkAddress(int n, const QString& address) override {
         add(QStringLiteral("link button %1 address: ").arg(n) +
-            addressVerdict(address, QStringLiteral("a click opens it in the browser"),
-                           QStringLiteral("a click opens nothing")));
+            addressVerdict(address, true, QStringLiteral("a click opens nothing")));
     }
 
     void noteAbsent(const QString& tag) override {

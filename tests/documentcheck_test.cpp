@@ -129,6 +129,30 @@ void DocumentCheckTest::steps_data() {
                                       "the browser"),
                        QStringLiteral("end: the program ends at once; ") + kSkipped}
         << false;
+    QTest::newRow("upgrade to a QQ address")
+        << QStringLiteral(
+               "[ok][banben]20170827[banben][shengji]tencent://message/?uin=10001[shengji]")
+        << QStringList{kMarker,
+                       QStringLiteral("version: \"20170827\" reads as 20170827, greater than "
+                                      "20170826: upgrade forced"),
+                       kUpgradeBox,
+                       QStringLiteral("upgrade address: \"tencent://message/?uin=10001\": a QQ "
+                                      "address: opened in QQ"),
+                       QStringLiteral("end: the program ends at once; ") + kSkipped}
+        << false;
+    QTest::newRow("upgrade to a mail address with an attachment")
+        << QStringLiteral(
+               "[ok][banben]20170827[banben][shengji]mailto:a@b?attach=/etc/passwd[shengji]")
+        << QStringList{kMarker,
+                       QStringLiteral("version: \"20170827\" reads as 20170827, greater than "
+                                      "20170826: upgrade forced"),
+                       kUpgradeBox,
+                       QStringLiteral("upgrade address: \"mailto:a@b?attach=/etc/passwd\": "
+                                      "refused as a mail address: a field other than to, cc, "
+                                      "bcc, subject and body; nothing is opened and a box "
+                                      "\"出现错误，未能打开下载页面\" titled \"提示\" says so"),
+                       QStringLiteral("end: the program ends at once; ") + kSkipped}
+        << false;
     QTest::newRow("upgrade with empty address")
         << QStringLiteral("[ok][banben] 2017 0901 [banben][shengji][shengji]")
         << QStringList{kMarker,
@@ -226,6 +250,37 @@ void DocumentCheckTest::steps_data() {
                        QStringLiteral("link button 2 address: \" http://x/?a=1|2&y={1}\\r\\n\": "
                                       "a click opens it in the browser as "
                                       "\"http://x/?a=1%7C2&y=%7B1%7D\""),
+                       kApplied}
+        << true;
+    QTest::newRow("mail and QQ link addresses")
+        << QStringLiteral(
+               "[ok][n1]联系客服QQ[*]tencent://message/?uin=123456&Site=客服&Menu=yes[n1]"
+               "[n2]客服邮箱[*]MAILTO:kefu@example.com?subject=咨询\r\n[n2]")
+        << QStringList{kMarker,
+                       QStringLiteral("link button 1 caption: \"联系客服QQ\""),
+                       QStringLiteral("link button 1 address: \"tencent://message/?uin=123456&"
+                                      "Site=客服&Menu=yes\": a QQ address: a click opens it in "
+                                      "QQ as \"tencent://message/?uin=123456&Site=%E5%AE%A2%E6%9C"
+                                      "%8D&Menu=yes\""),
+                       QStringLiteral("link button 2 caption: \"客服邮箱\""),
+                       QStringLiteral("link button 2 address: \"MAILTO:kefu@example.com?subject="
+                                      "咨询\\r\\n\": a mail address: a click opens it in the mail "
+                                      "program as \"mailto:kefu@example.com?subject=%E5%92%A8%E8"
+                                      "%AF%A2\""),
+                       kApplied}
+        << true;
+    QTest::newRow("mail and QQ addresses out of form")
+        << QStringLiteral("[ok][n1]QQ[*]tencent://message/?uin=abc[n1][n2]邮件[*]mailto:[n2]")
+        << QStringList{kMarker,
+                       QStringLiteral("link button 1 caption: \"QQ\""),
+                       QStringLiteral("link button 1 address: \"tencent://message/?uin=abc\": "
+                                      "refused as a QQ address: a uin that is not a QQ number of "
+                                      "5 to 11 digits; a click opens nothing and a box "
+                                      "\"出现错误，未能打开下载页面\" titled \"提示\" says so"),
+                       QStringLiteral("link button 2 caption: \"邮件\""),
+                       QStringLiteral("link button 2 address: \"mailto:\": refused as a mail "
+                                      "address: no recipient; a click opens nothing and a box "
+                                      "\"出现错误，未能打开下载页面\" titled \"提示\" says so"),
                        kApplied}
         << true;
     QTest::newRow("empty address, empty announcement, equal version")
