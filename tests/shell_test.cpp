@@ -17,8 +17,9 @@ class ShellTest : public QObject {
 private slots:
     void init();
     void cleanup();
-    void opensOnlyWebAddresses_data();
-    void opensOnlyWebAddresses();
+    void opensOnlyAddressesOfItsKinds_data();
+    void opensOnlyAddressesOfItsKinds();
+    void reportsARequestThatCannotBeMade_data();
     void reportsARequestThatCannotBeMade();
     void waitsWhileEventsRun();
     void clickDuringTheWaitIsHandled();
@@ -36,16 +37,18 @@ private:
 
 void ShellTest::init() {
     m_browser.opened.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+    for (const QString& scheme : RecordingBrowser::schemes()) {
+        QDesktopServices::setUrlHandler(scheme, &m_browser, "open");
+    }
 }
 
 void ShellTest::cleanup() {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    for (const QString& scheme : RecordingBrowser::schemes()) {
+        QDesktopServices::unsetUrlHandler(scheme);
+    }
 }
 
-void ShellTest::opensOnlyWebAddresses_data() {
+void ShellTest::opensOnlyAddressesOfItsKinds_data() {
     QTest::addColumn<QString>("address");
     // What the browser is handed, or empty when nothing is.
     QTest::addColumn<QString>("opened");
@@ -89,15 +92,119 @@ void ShellTest::opensOnlyWebAddresses_data() {
     QTest::newRow("file address") << QStringLiteral("file:///etc/passwd") << none << true;
     QTest::newRow("file address with a line break")
         << QStringLiteral("file:///etc/passwd\r\n") << none << true;
-    QTest::newRow("other scheme") << QStringLiteral("mailto:someone@example.com") << none << true;
+    QTest::newRow("other scheme") << QStringLiteral("ftp://example.com/a") << none << true;
     QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << none << true;
+    QTest::newRow("data") << QStringLiteral("data:text/html,<b>1</b>") << none << true;
     QTest::newRow("no host") << QStringLiteral("http:///path") << none << true;
     QTest::newRow("space in the host") << QStringLiteral("http://exa mple.com/") << none << true;
     QTest::newRow("windows path") << QStringLiteral("C:\\Windows\\notepad.exe") << none << true;
     QTest::newRow("share path") << QStringLiteral("\\\\server\\share\\a.exe") << none << true;
+
+    // Mail addresses, to the mail program.
+    QTest::newRow("mail") << QStringLiteral("mailto:kefu@example.com")
+                          << QStringLiteral("mailto:kefu@example.com") << false;
+    QTest::newRow("mail, upper-case scheme") << QStringLiteral("MAILTO:kefu@example.com")
+                                             << QStringLiteral("mailto:kefu@example.com") << false;
+    QTest::newRow("mail on a document's last line")
+        << QStringLiteral("mailto:10001@qq.com\r\n") << QStringLiteral("mailto:10001@qq.com")
+        << false;
+    QTest::newRow("mail with subject and body")
+        << QStringLiteral("mailto:a@b?subject=咨询 订单&body=您好%0D%0A第二行\t")
+        << QStringLiteral(
+               "mailto:a@b?subject=%E5%92%A8%E8%AF%A2%20%E8%AE%A2%E5%8D%95"
+               "&body=%E6%82%A8%E5%A5%BD%0D%0A%E7%AC%AC%E4%BA%8C%E8%A1%8C")
+        << false;
+    QTest::newRow("mail to several, with copies")
+        << QStringLiteral("mailto:a@example.com, b.c+d@example.com?CC=e@example.com&bcc=f@x.cn&")
+        << QStringLiteral("mailto:a@example.com,%20b.c+d@example.com?CC=e@example.com&bcc=f@x.cn&")
+        << false;
+    QTest::newRow("mail, an ampersand in the subject")
+        << QStringLiteral("mailto:a@b?subject=A%26B") << QStringLiteral("mailto:a@b?subject=A%26B")
+        << false;
+    QTest::newRow("mail to a Chinese domain")
+        << QStringLiteral("mailto:kefu@例子.中国")
+        << QStringLiteral("mailto:kefu@%E4%BE%8B%E5%AD%90.%E4%B8%AD%E5%9B%BD") << false;
+    QTest::newRow("mail without anything") << QStringLiteral("mailto:") << none << true;
+    QTest::newRow("mail with recipients only in a field")
+        << QStringLiteral("mailto:?to=a@b") << none << true;
+    QTest::newRow("mail without @") << QStringLiteral("mailto:kefu") << none << true;
+    QTest::newRow("mail with an empty recipient")
+        << QStringLiteral("mailto:a@b,,c@d") << none << true;
+    QTest::newRow("mail with a space in the recipient")
+        << QStringLiteral("mailto:ke fu@example.com") << none << true;
+    QTest::newRow("mail with an authority")
+        << QStringLiteral("mailto://kefu@example.com") << none << true;
+    QTest::newRow("mail to a path") << QStringLiteral("mailto:/etc/passwd") << none << true;
+    QTest::newRow("mail with an attachment")
+        << QStringLiteral("mailto:a@b?attach=/etc/passwd") << none << true;
+    QTest::newRow("mail with a header injected into the subject")
+        << QStringLiteral("mailto:a@b?subject=hi%0D%0ABcc:x@y") << none << true;
+    QTest::newRow("mail with a line break of its own")
+        << QStringLiteral("mailto:a@b\nBcc: x@y") << none << true;
+    QTest::newRow("mail with a control character in the body")
+        << QStringLiteral("mailto:a@b?body=x%1By") << none << true;
+    QTest::newRow("mail with a subject twice")
+        << QStringLiteral("mailto:a@b?subject=a&subject=b") << none << true;
+    QTest::newRow("mail with a field without value")
+        << QStringLiteral("mailto:a@b?subject") << none << true;
+    QTest::newRow("mail with a copy to no address")
+        << QStringLiteral("mailto:a@b?cc=kefu") << none << true;
+    QTest::newRow("mail with a body not in UTF-8")
+        << QStringLiteral("mailto:a@b?body=%C4%E3%BA%C3") << none << true;
+    QTest::newRow("mail with a fragment") << QStringLiteral("mailto:a@b#x") << none << true;
+
+    // QQ addresses, to QQ.
+    QTest::newRow("qq") << QStringLiteral("tencent://message/?uin=123456&Site=qq&Menu=yes")
+                        << QStringLiteral("tencent://message/?uin=123456&Site=qq&Menu=yes")
+                        << false;
+    QTest::newRow("qq, as its service pages give it")
+        << QStringLiteral("tencent://message/?Menu=yes&uin=938000000&Service=300&sigT=45a1e58479")
+        << QStringLiteral("tencent://message/?Menu=yes&uin=938000000&Service=300&sigT=45a1e58479")
+        << false;
+    QTest::newRow("qq in capitals, a Chinese site")
+        << QStringLiteral("TENCENT://Message/?Uin=12345678901&Site=客服 中心&Menu=yes")
+        << QStringLiteral(
+               "tencent://message/?Uin=12345678901&Site=%E5%AE%A2%E6%9C%8D%20"
+               "%E4%B8%AD%E5%BF%83&Menu=yes")
+        << false;
+    QTest::newRow("qq without the slash, on a document's last line")
+        << QStringLiteral("tencent://message?uin=10001&\r\n")
+        << QStringLiteral("tencent://message?uin=10001&") << false;
+    QTest::newRow("qq without //") << QStringLiteral("tencent:message/?uin=123456") << none << true;
+    QTest::newRow("qq without a command")
+        << QStringLiteral("tencent://?uin=123456") << none << true;
+    QTest::newRow("qq, another command")
+        << QStringLiteral("tencent://AddContact/?uin=123456") << none << true;
+    QTest::newRow("qq with a path")
+        << QStringLiteral("tencent://message/../../etc/passwd?uin=123456") << none << true;
+    QTest::newRow("qq without fields") << QStringLiteral("tencent://message/") << none << true;
+    QTest::newRow("qq without uin")
+        << QStringLiteral("tencent://message/?Site=qq&Menu=yes") << none << true;
+    QTest::newRow("qq, uin of letters")
+        << QStringLiteral("tencent://message/?uin=abc") << none << true;
+    QTest::newRow("qq, uin too short")
+        << QStringLiteral("tencent://message/?uin=1234") << none << true;
+    QTest::newRow("qq, uin too long")
+        << QStringLiteral("tencent://message/?uin=123456789012") << none << true;
+    QTest::newRow("qq, uin from 0")
+        << QStringLiteral("tencent://message/?uin=012345") << none << true;
+    QTest::newRow("qq, uin twice")
+        << QStringLiteral("tencent://message/?uin=123456&Uin=654321") << none << true;
+    QTest::newRow("qq with a line break of its own")
+        << QStringLiteral("tencent://message/?uin=123456\nMenu=yes") << none << true;
+    QTest::newRow("qq with an encoded line break")
+        << QStringLiteral("tencent://message/?uin=123456&Site=a%0D%0Ab") << none << true;
+    QTest::newRow("qq, a field name of signs")
+        << QStringLiteral("tencent://message/?uin=123456&a.b=1") << none << true;
+    QTest::newRow("qq with a user")
+        << QStringLiteral("tencent://me@message/?uin=123456") << none << true;
+    QTest::newRow("qq with a port")
+        << QStringLiteral("tencent://message:80/?uin=123456") << none << true;
+    QTest::newRow("qq with a fragment")
+        << QStringLiteral("tencent://message/?uin=123456#x") << none << true;
 }
 
-void ShellTest::opensOnlyWebAddresses() {
+void ShellTest::opensOnlyAddressesOfItsKinds() {
     QFETCH(QString, address);
     QFETCH(QString, opened);
     QFETCH(bool, refusalShown);
@@ -118,12 +225,23 @@ void ShellTest::opensOnlyWebAddresses() {
     }
 }
 
+void ShellTest::reportsARequestThatCannotBeMade_data() {
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("web") << QStringLiteral("http") << QStringLiteral("http://www.example.com/");
+    QTest::newRow("mail") << QStringLiteral("mailto") << QStringLiteral("mailto:kefu@example.com");
+    QTest::newRow("qq") << QStringLiteral("tencent")
+                        << QStringLiteral("tencent://message/?uin=123456");
+}
+
 // A handler whose slot does not exist makes the desktop refuse the request itself,
 // which this machine has no other way to produce.
 void ShellTest::reportsARequestThatCannotBeMade() {
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "noSuchSlot");
+    QFETCH(QString, scheme);
+    QFETCH(QString, address);
+    QDesktopServices::setUrlHandler(scheme, &m_browser, "noSuchSlot");
     ModalWatcher watcher;
-    mycode_instance().op_url(QStringLiteral("http://www.example.com/"));
+    mycode_instance().op_url(address);
     QCOMPARE(watcher.shown().size(), 1);
     QCOMPARE(watcher.shown().first().text, QStringLiteral("出现错误，未能打开下载页面"));
     QCOMPARE(watcher.shown().first().title, QStringLiteral("提示"));

@@ -24,8 +24,9 @@ ClientFixture::ClientFixture(const Options& options)
     软件初始化::base_url.clear();
     软件初始化::install_key.clear();
 
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+    for (const QString& scheme : RecordingBrowser::schemes()) {
+        QDesktopServices::setUrlHandler(scheme, &m_browser, "open");
+    }
     platform::setEndProgramHandler([] { throw platform::ProgramEnded{}; });
 
     m_session = std::make_unique<client::Session>(deployment);
@@ -47,8 +48,9 @@ ClientFixture::Options ClientFixture::against(const StubService& serverA,
 ClientFixture::~ClientFixture() {
     m_session.reset();
     platform::setEndProgramHandler({});
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    for (const QString& scheme : RecordingBrowser::schemes()) {
+        QDesktopServices::unsetUrlHandler(scheme);
+    }
     qputenv("XDG_CONFIG_HOME", m_previousConfigHome);
 }
 

@@ -20,7 +20,7 @@ class StubService;
 // - the deployment points servers A and B at the given addresses, with a settings name
 //   of its own in a fresh configuration folder (XDG_CONFIG_HOME);
 // - every HTTP phase times out after httpTimeoutMs;
-// - web addresses go to a RecordingBrowser instead of the desktop;
+// - web, mail and QQ addresses go to a RecordingBrowser instead of the desktop;
 // - ending the program throws platform::ProgramEnded instead of exiting, and
 //   runStartUp() records it;
 // - message boxes are recorded and closed by a ModalWatcher.
