@@ -15,6 +15,13 @@ from harness import case, check, check_equal, started_window, wait_for_captcha
 SITE = "https://www.example.com/案例"
 SITE_AS_SENT = "https://www.example.com/%E6%A1%88%E4%BE%8B"
 DOCUMENT = f"[ok][n1]案例[*]{SITE}[n1]"
+# Customer service by mail or by QQ, on the second link button, one for each way of
+# starting below: the desktop's opener that gets them is the one the browser gets.
+MESSAGE_ADDRESSES = [
+    ("mailto:kefu@example.com?subject=咨询", "mailto:kefu@example.com?subject=%E5%92%A8%E8%AF%A2"),
+    ("tencent://message/?uin=123456&Site=客服&Menu=yes",
+     "tencent://message/?uin=123456&Site=%E5%AE%A2%E6%9C%8D&Menu=yes"),
+]
 
 # The launcher's tokens for the program it starts, used up by that program's first window.
 ONE_TIME_TOKENS = {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"}
@@ -43,12 +50,14 @@ def differences(given, seen):
             if given.get(name) != seen.get(name)}
 
 
-@case("the browser started for a link button gets the environment the client was started "
-      "with, not the client's own", quick=True)
+@case("the browser, mail program or QQ started for a link button gets the environment the "
+      "client was started with, not the client's own", quick=True)
 def opener_environment(ctx):
     browser = clientsession.RecordingBrowser(ctx.path("browser"))
-    for number, (start, env) in enumerate(STARTS, 1):
-        stub = ctx.stub({"list.txt": DOCUMENT}, name=f"stub{number}")
+    for number, ((start, env), (message, message_as_sent)) in enumerate(
+            zip(STARTS, MESSAGE_ADDRESSES), 1):
+        document = DOCUMENT + f"[n2]客服[*]{message}[n2]"
+        stub = ctx.stub({"list.txt": document}, name=f"stub{number}")
         client = ctx.client(stub.base, env=dict(browser.env, **env),
                             config_home=ctx.path(f"config{number}"))
         window = started_window(client)
@@ -56,17 +65,18 @@ def opener_environment(ctx):
         # The engine has read its switches once the page is shown; run as root, it shows
         # the page only with the sandbox switch the client gave it.
         harness.wait_for_page(window, stub)
-        client.reader.press(client.reader.button(window, "案例"))
-        harness.poll(f"the address to reach the browser ({start})", browser.opened)
-        check_equal(browser.opened(), [SITE_AS_SENT], f"the address handed over ({start})")
         given = {os.fsencode(name): os.fsencode(value)
                  for name, value in client.environment.items() if name not in ONE_TIME_TOKENS}
-        check_equal(differences(given, browser.environment()), {},
-                    f"variables the browser got otherwise than the client was started with "
-                    f"({start})")
+        for button, sent in (("案例", SITE_AS_SENT), ("客服", message_as_sent)):
+            client.reader.press(client.reader.button(window, button))
+            harness.poll(f"{sent!r} to reach the opener ({start})", browser.opened)
+            check_equal(browser.opened(), [sent], f"the address handed over ({start})")
+            check_equal(differences(given, browser.environment()), {},
+                        f"variables the opener got for {sent!r} otherwise than the client was "
+                        f"started with ({start})")
+            browser.clear()
         check(client.running(), "the client ended")
         client.close()
-        browser.clear()
 
 
 @case("the browser started for a link button holds none of the client's files, sockets or "

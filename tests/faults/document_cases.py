@@ -1,8 +1,9 @@
 """The configuration document and the service's replies carry what a careless or hostile
 server might put there: bytes that are not GBK, ten mebibytes, HTML and control
-characters, and addresses that are not web addresses. The client shows server text as
-plain text, exactly, and hands only http:// and https:// addresses to the browser, read
-as a browser's address bar reads what is typed into it; for anything else it says that
+characters, and addresses of kinds the client does not open. The client shows server text
+as plain text, exactly, and hands only http:// and https:// addresses (read as a browser's
+address bar reads what is typed into it), mailto: addresses with a recipient and QQ's
+tencent://message/ addresses to the desktop's opener; for anything else it says that
 nothing was opened.
 """
 
@@ -162,6 +163,12 @@ NOT_WEB_ADDRESSES = [
     "C:\\Windows\\notepad.exe",
     "\\\\127.0.0.1\\share",
     "http:/etc/passwd",
+    # Mail and QQ addresses out of form: without a recipient, with a field that names a
+    # local file, with a QQ number of letters, with a line break of their own.
+    "mailto:",
+    "mailto:kefu@example.com?attach=/etc/passwd",
+    "tencent://message/?uin=abc",
+    "tencent://message/?uin=123456\nMenu=yes",
 ]
 WEB_ADDRESS = "https://example.com/download?v=2"
 # Web addresses as operators type them into list.txt by hand, and what the browser must be
@@ -173,6 +180,10 @@ HAND_TYPED_ADDRESSES = [
     (" http://x/a b\t", "http://x/a%20b"),
     ("http://x/?a=1|2&y={1}", "http://x/?a=1%7C2&y=%7B1%7D"),
     ("www.example.com/新版", "http://www.example.com/%E6%96%B0%E7%89%88"),
+    # Customer service by mail and by QQ, as the desktop's opener gets them.
+    ("MAILTO:kefu@example.com?subject=咨询", "mailto:kefu@example.com?subject=%E5%92%A8%E8%AF%A2"),
+    ("tencent://message/?uin=123456&Site=客服&Menu=yes\r\n",
+     "tencent://message/?uin=123456&Site=%E5%AE%A2%E6%9C%8D&Menu=yes"),
 ]
 REFUSAL_BOX = "出现错误，未能打开下载页面"
 
@@ -187,7 +198,8 @@ def address_cases():
             + HAND_TYPED_ADDRESSES)
 
 
-@case("[shengji]: web addresses as typed by hand are opened, others never, and the user is told")
+@case("[shengji]: web, mail and QQ addresses as typed by hand are opened, others never, and the "
+      "user is told")
 def upgrade_addresses(ctx):
     browser = clientsession.RecordingBrowser(ctx.path("browser"))
     env, recorded = browser.env, browser.opened
@@ -240,8 +252,8 @@ def press_and_wait(client, window, name, box=None):
     clientsession.wait_for(f"the click on {name!r} to be handled", handled)
 
 
-@case("link buttons: web addresses as typed by hand are opened, others never, and the user is "
-      "told", quick=True)
+@case("link buttons: web, mail and QQ addresses as typed by hand are opened, others never, and "
+      "the user is told", quick=True)
 def link_addresses(ctx):
     browser = clientsession.RecordingBrowser(ctx.path("browser"))
     env, recorded = browser.env, browser.opened
