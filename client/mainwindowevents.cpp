@@ -64,11 +64,12 @@ void connectMainWindow(Session& session) {
             }
         });
     }
-    // A press of the captcha label asks for a new captcha, as at start-up; not while a
-    // request waits (the reply of a submission brings a captcha of its own).
+    // A press of the captcha label asks for a new captcha, as at start-up, and says so
+    // when nothing answered; not while a request waits (the reply of a submission brings
+    // a captcha of its own).
     QObject::connect(&window, &Fmain::Lyzm_Click, &window, [&session] {
         if (!session.activity().waitingForServer()) {
-            验证码和提交关键词::captcha_and_submit(session, 1);
+            验证码和提交关键词::renewCaptcha(session);
         }
     });
     session.relink().connect();

@@ -16,12 +16,15 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 
 namespace 验证码和提交关键词 {
 namespace {
 
 const QString kSeparator = QStringLiteral("[*]");
 const QString kNoAnswer = QStringLiteral("服务器没有响应，请检查网络后再试");
+// What Lyzm reads before its first captcha.
+const QString kNoCaptcha = QStringLiteral("XXXXXX");
 
 QString send(client::Activity& activity, const QString& message) {
     const client::ServerWait wait(activity);
@@ -33,13 +36,15 @@ void report(const QString& result, const QString& description) {
     platform::showMessageBox(result + QLatin1Char(':') + description);
 }
 
-void fetchCaptcha(client::Session& session) {
+// Returns the reply, which holds a captcha when it is shown.
+QString fetchCaptcha(client::Session& session) {
     Fmain& window = session.window();
     windows::setCaption(window.Lyzm(), QStringLiteral("正在更新.."));
     const QString reply = send(session.activity(), captchaRequest(软件初始化::install_key));
     if (reply.contains(QLatin1String("login_ok"))) {
         windows::setCaption(window.Lyzm(), captchaOf(reply) + QStringLiteral("  "));
     }
+    return reply;
 }
 
 // Returns the result text to report, or a null text when nothing is to be reported.
@@ -146,6 +151,31 @@ void captcha_and_submit(client::Session& session, qint32 mode) {
         report(result, failure.description());
     } catch (const std::exception&) {
         report(result, QString());
+    }
+}
+
+void renewCaptcha(client::Session& session) {
+    bool shown = false;
+    bool answered = true;
+    std::optional<QString> failure;  // the description of what was raised
+    try {
+        const QString reply = fetchCaptcha(session);
+        shown = reply.contains(QLatin1String("login_ok"));
+        answered = !reply.isEmpty();
+    } catch (const Failure& raised) {
+        failure = raised.description();
+    } catch (const std::exception&) {
+        failure = QString();
+    }
+    if (!shown) {
+        // Set before the box takes the keyboard: "正在更新.." would say that a captcha is
+        // still on its way, and a press on this caption renews it once the network is back.
+        windows::setCaption(session.window().Lyzm(), kNoCaptcha);
+    }
+    if (failure) {
+        report(QStringLiteral("未知错误"), *failure);
+    } else if (!answered) {
+        platform::showMessageBox(kNoAnswer);
     }
 }
 

@@ -21,6 +21,13 @@ namespace 验证码和提交关键词 {
 // message box, in both modes.
 void captcha_and_submit(client::Session& session, qint32 mode);
 
+// What a press of Lyzm does: mode 1, except that a request which brings no captcha does
+// not leave Lyzm at "正在更新..": it goes back to "XXXXXX", the caption it has before the
+// first captcha, which a press renews. When nothing answered (no connection, a time-out, a
+// status other than 200) the box "服务器没有响应，请检查网络后再试" says so, as it does
+// for a submission. Never throws.
+void renewCaptcha(client::Session& session);
+
 // The texts captcha_and_submit sends to "tijiao.asp" and reads from it, with no window and
 // no network. A message is eight fields joined by "[*]", the first and the last empty.
 

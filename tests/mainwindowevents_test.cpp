@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 const QString kInstallKey = QStringLiteral("2026-12-22 10:00:00*12345");
@@ -99,6 +101,7 @@ private slots:
     void captchaLabelSaysWhatAPressDoes();
     void captchaLabelPressAsksForANewCaptcha_data();
     void captchaLabelPressAsksForANewCaptcha();
+    void captchaLabelPressWithTheServiceGoneSaysSo();
     void captchaLabelPressDoesNothingWhileARequestWaits_data();
     void captchaLabelPressDoesNothingWhileARequestWaits();
 };
@@ -365,6 +368,43 @@ void MainWindowEventsTest::captchaLabelPressAsksForANewCaptcha() {
         QCOMPARE(windows::caption(window.Lyzm()), QStringLiteral("stale!  "));
     }
     QCOMPARE(shownBoxes(fixture.boxes()), QStringList());
+}
+
+// The service went away after the captcha showed: a press says that nothing answered
+// and leaves the label renewable, and a press once the service is back shows a captcha.
+void MainWindowEventsTest::captchaLabelPressWithTheServiceGoneSaysSo() {
+    auto stub = std::make_unique<StubService>();
+    QVERIFY2(stub->isRunning(), qPrintable(stub->errorText()));
+    const quint16 port = stub->port();
+    ClientFixture fixture;
+    fixture.useServer(stub->baseUrl(), kInstallKey);
+    Fmain& window = fixture.window();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    pressLabel(window.Lyzm(), LabelPressWay::Click);
+    QTRY_COMPARE(windows::caption(window.Lyzm()).trimmed().size(), 6);
+    stub.reset();  // stopped, and nothing listens on its port
+
+    pressLabel(window.Lyzm(), LabelPressWay::Click);
+
+    QTRY_COMPARE(shownBoxes(fixture.boxes()),
+                 QStringList{untitledBox(QStringLiteral("服务器没有响应，请检查网络后再试"))});
+    QCOMPARE(windows::caption(window.Lyzm()), QStringLiteral("XXXXXX"));
+    QVERIFY(!fixture.session().activity().waitingForServer());
+    QVERIFY(offersPress(window.Lyzm()));
+
+    // A listener of its own port first, then the old one; the service listens on both
+    // before it reports either.
+    StubService back({QStringLiteral("--port"), QString::number(port)});
+    QVERIFY2(back.isRunning(), qPrintable(back.errorText()));
+    fixture.boxes().clear();
+    pressLabel(window.Lyzm(), LabelPressWay::Click);
+
+    QTRY_COMPARE(windows::caption(window.Lyzm()).trimmed().size(), 6);
+    QVERIFY(windows::caption(window.Lyzm()) != QStringLiteral("XXXXXX"));
+    QVERIFY(windows::caption(window.Lyzm()).endsWith(QStringLiteral("  ")));
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList());
+    QCOMPARE(messageTypes(back), QStringList{QStringLiteral("1")});
 }
 
 void MainWindowEventsTest::captchaLabelPressDoesNothingWhileARequestWaits_data() {

@@ -13,11 +13,13 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 #include <limits>
 #include <memory>
 
 using 验证码和提交关键词::captcha_and_submit;
+using 验证码和提交关键词::renewCaptcha;
 
 namespace {
 
@@ -29,6 +31,7 @@ const QString kWrongCaptcha = QStringLiteral("验证码错误:");
 const QString kDone = QStringLiteral("提交完成:");
 const QString kSeparatorRefused = QStringLiteral("输入内容不能包含[*]:");
 const QString kNoCaptchaPart = QStringLiteral("未知错误:下标越界");
+const QString kNoAnswer = QStringLiteral("服务器没有响应，请检查网络后再试");
 
 const QString kKeyword = QStringLiteral("许小鹿.陈一舟爱你一万年");
 const QString kQq = QStringLiteral("1234567890");
@@ -117,6 +120,10 @@ private slots:
     void captchaReplies();
     void failedCaptchaRequestLeavesTheLabelUpdating_data();
     void failedCaptchaRequestLeavesTheLabelUpdating();
+    void renewedCaptchaWithoutAnswerSaysSo_data();
+    void renewedCaptchaWithoutAnswerSaysSo();
+    void renewedCaptchaReplies_data();
+    void renewedCaptchaReplies();
 
     void acceptedSubmissionClearsTheFormBeforeReporting();
     void sendsTheCleanedValues_data();
@@ -248,6 +255,105 @@ void SubmissionTest::failedCaptchaRequestLeavesTheLabelUpdating() {
     if (stub) {
         QCOMPARE(decodedSubmissions(settledRequests(*stub)), QStringList{captchaRequest()});
     }
+}
+
+void SubmissionTest::renewedCaptchaWithoutAnswerSaysSo_data() {
+    QTest::addColumn<QString>("fault");  // empty: the server is gone
+    QTest::newRow("server gone") << QString();
+    QTest::newRow("status 500") << QStringLiteral("status:500");
+    QTest::newRow("empty reply") << QStringLiteral("empty");
+    QTest::newRow("connection closed mid-reply") << QStringLiteral("close");
+    QTest::newRow("no answer") << QStringLiteral("hang");
+}
+
+// A renewal that nothing answered says so, as a submission does, and leaves the label
+// where a press renews it; once the service answers, the next press shows a captcha.
+void SubmissionTest::renewedCaptchaWithoutAnswerSaysSo() {
+    QFETCH(QString, fault);
+
+    // With a fault, only the first captcha request breaks; without one, a stub comes to
+    // listen where the dead one did.
+    std::unique_ptr<StubService> stub;
+    QString url;
+    if (!fault.isEmpty()) {
+        stub = std::make_unique<StubService>(
+            QStringList{QStringLiteral("--fault"),
+                        QStringLiteral("tijiao.asp=") + fault + QStringLiteral("@1")});
+        QVERIFY2(stub->isRunning(), qPrintable(stub->errorText()));
+        url = stub->baseUrl();
+    } else {
+        url = deadServerUrl();
+    }
+    ClientFixture fixture;
+    fixture.useServer(url, kInstallKey);
+    Fmain& window = fixture.window();
+    windows::setCaption(window.Lyzm(), QStringLiteral("123456  "));
+    QString labelUnderTheBox;
+    fixture.boxes().onShown(
+        [&](const ModalWatcher::Shown&) { labelUnderTheBox = captchaLabel(window); });
+
+    renewCaptcha(fixture.session());
+
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList{untitledBox(kNoAnswer)});
+    QCOMPARE(labelUnderTheBox, kDesignCaptcha);
+    QCOMPARE(captchaLabel(window), kDesignCaptcha);
+
+    if (!stub) {
+        const quint16 port = QUrl(url).port();
+        // A listener of its own port first, then that one; the service listens on both
+        // before it reports either.
+        stub = std::make_unique<StubService>(
+            QStringList{QStringLiteral("--port"), QString::number(port)});
+        QVERIFY2(stub->isRunning(), qPrintable(stub->errorText()));
+    }
+    fixture.boxes().clear();
+    renewCaptcha(fixture.session());
+
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^[0-9]{6}  $")).match(captchaLabel(window)).hasMatch(),
+        qPrintable(captchaLabel(window)));
+    QCOMPARE(shownBoxes(fixture.boxes()), QStringList());
+    const QStringList asked = decodedSubmissions(settledRequests(*stub));
+    // The broken request and the answered one; a stub that came back heard only the second.
+    const qsizetype requests = fault.isEmpty() ? 1 : 2;
+    QCOMPARE(asked, QStringList(requests, captchaRequest()));
+}
+
+void SubmissionTest::renewedCaptchaReplies_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("a captcha") << QByteArray("[*]login_ok[*]042517[*]")
+                               << QStringLiteral("042517  ") << QStringList();
+    QTest::newRow("rejected") << QByteArray("[*]login_err[*]222222[*]") << kDesignCaptcha
+                              << QStringList();
+    QTest::newRow("marker in other case")
+        << QByteArray("[*]LOGIN_OK[*]333333[*]") << kDesignCaptcha << QStringList();
+    QTest::newRow("accepted without a captcha part")
+        << QByteArray("[*]login_ok") << kDesignCaptcha << QStringList{untitledBox(kNoCaptchaPart)};
+}
+
+// An answer that brings no captcha leaves the label renewable too; only the answer that
+// did not come gets the no-answer box.
+void SubmissionTest::renewedCaptchaReplies() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, label);
+    QFETCH(QStringList, shown);
+
+    const QString fault = replyFault(reply);
+    QVERIFY(!fault.isEmpty());
+    StubService stub({QStringLiteral("--fault"), fault});
+    QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
+    ClientFixture fixture;
+    fixture.useServer(stub.baseUrl(), kInstallKey);
+    windows::setCaption(fixture.window().Lyzm(), QStringLiteral("123456  "));
+
+    renewCaptcha(fixture.session());
+
+    QCOMPARE(captchaLabel(fixture.window()), label);
+    QCOMPARE(shownBoxes(fixture.boxes()), shown);
+    QCOMPARE(decodedSubmissions(settledRequests(stub)), QStringList{captchaRequest()});
 }
 
 void SubmissionTest::acceptedSubmissionClearsTheFormBeforeReporting() {

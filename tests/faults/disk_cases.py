@@ -61,6 +61,16 @@ HAND_EDITED = [
 ]
 
 
+# Section and key names typed in other letter case than the client writes them: the key
+# is read from them, and no "[Startup]" is added beside.
+LETTER_CASE = [
+    ("[startup], Key=", b"[startup]\nKey=hand-written-key\n", "hand-written-key"),
+    ("[startup], key=", b"[startup]\nkey=hand-written-key\n", "hand-written-key"),
+    ("[STARTUP], key=", b"[STARTUP]\nkey=hand-written-key\n", "hand-written-key"),
+    ("[STARTUP], KEY=, CR LF", b"[STARTUP]\r\nKEY=hand-written-key\r\n", "hand-written-key"),
+]
+
+
 def without_permission_override():
     """The command prefix that keeps file permissions binding on a client run as root."""
     if os.geteuid() != 0:
@@ -154,18 +164,29 @@ def not_ini_read_only_folder(ctx):
         ctx.note("as root without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH")
 
 
-@case("key edited by hand in the settings file")
-def hand_edited_key(ctx):
-    for number, (what, data, expected) in enumerate(HAND_EDITED, 1):
-        config = ctx.path(f"config{number}")
+def starts_with_hand_edited(ctx, rows, tag):
+    """Each row's file is used as it is: its key registered, the file left byte for byte
+    as it was, nothing kept beside."""
+    for number, (what, data, expected) in enumerate(rows, 1):
+        config = ctx.path(f"{tag}config{number}")
         os.makedirs(config)
         settings = os.path.join(config, DEFAULT_SETTINGS_NAME + ".ini")
         with open(settings, "wb") as file:
             file.write(data)
-        starts_with_key(ctx, config, expected, name=f"stub{number}", label=what)
+        starts_with_key(ctx, config, expected, name=f"{tag}stub{number}", label=what)
         with open(settings, "rb") as file:
             check_equal(file.read(), data, f"the settings file ({what})")
         check_equal(kept_files(config), [], f"files kept beside ({what})")
+
+
+@case("key edited by hand in the settings file")
+def hand_edited_key(ctx):
+    starts_with_hand_edited(ctx, HAND_EDITED, "")
+
+
+@case("settings file edited by hand in other letter case", quick=True)
+def hand_edited_letter_case(ctx):
+    starts_with_hand_edited(ctx, LETTER_CASE, "case")
 
 
 @case("settings file that is empty", quick=True)
