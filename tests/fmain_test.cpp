@@ -302,7 +302,8 @@ void FmainTest::windowFrame() {
     QCOMPARE(m_window->font().pointSizeF(), 9.0);
     QCOMPARE(m_window->font().families(), windows::askedFamilies());
 
-    // Centred within a pixel: both centres round halves down.
+    // Centred within a pixel: both centres round halves down. (fmainplace_test has the
+    // screens where it does not fit.)
     const QPoint offset =
         m_window->geometry().center() - m_window->screen()->availableGeometry().center();
     QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
