@@ -54,8 +54,8 @@ QStringList CaptionButton::shownLines() const {
         line.setLineWidth(width);
         if (lines.size() == most - 1) {
             // The last line there is room for: the rest of the text, shortened to fit.
-            lines.append(metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight,
-                                            width));
+            lines.append(
+                metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
             break;
         }
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
