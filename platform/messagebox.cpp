@@ -4,12 +4,14 @@
 #include "showntext.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -88,12 +90,19 @@ protected:
 // scroll area takes the keyboard after the button, its arrows and page keys scrolling.
 class FittingBox final : public QMessageBox {
 public:
-    explicit FittingBox(QWidget* owner) : QMessageBox(owner) {}
+    // Only a close button: a desktop that offers to minimise a box minimises the window
+    // that it blocks with it, and with that the whole program.
+    explicit FittingBox(QWidget* owner) : QMessageBox(owner) {
+        setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                       Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    }
 
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);  // sizes and places the box for its whole text
-        if (fit() && !event->spontaneous()) {
+        const bool fitted = fit();
+        const bool widened = widenForTitle();
+        if ((fitted || widened) && !event->spontaneous()) {
             // Placed again for its new size, as QDialog places a box that is shown.
             adjustPosition(parentWidget());
             setAttribute(Qt::WA_Moved, false);
@@ -102,8 +111,12 @@ protected:
 
     bool event(QEvent* event) override {
         const bool handled = QMessageBox::event(event);  // a layout request sizes it anew
-        if (event->type() == QEvent::LayoutRequest && m_area != nullptr && isVisible()) {
-            fit();
+        if (event->type() == QEvent::LayoutRequest && isVisible()) {
+            if (m_area != nullptr) {
+                fit();
+            } else {
+                widenForTitle();
+            }
         }
         return handled;
     }
@@ -111,6 +124,20 @@ protected:
     void changeEvent(QEvent* event) override {
         QMessageBox::changeEvent(event);  // sizes the box anew after a font or style change
         switch (event->type()) {
+            case QEvent::WindowStateChange:
+                // A desktop that ignores the missing minimise button minimises the window
+                // that the box blocks with it, the whole program, and leaves the user a box
+                // to find before anything else works: the box comes straight back.
+                if (windowState().testFlag(Qt::WindowMinimized)) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            setWindowState(windowState() & ~Qt::WindowMinimized);
+                            activateWindow();
+                        },
+                        Qt::QueuedConnection);
+                }
+                break;
             case QEvent::StyleChange:
             case QEvent::FontChange:
             case QEvent::ApplicationFontChange:
@@ -118,8 +145,8 @@ protected:
                 if (m_area != nullptr) {
                     measureAround();
                 }
-                if (isVisible()) {
-                    fit();
+                if (isVisible() && !fit()) {
+                    widenForTitle();
                 }
                 break;
             default:
@@ -227,12 +254,35 @@ private:
         m_area->setFixedSize(areaWidth, areaHeight);
         layout()->activate();
 
-        // A title as wide as QMessageBox leaves room for.
-        const QFontMetrics titleMetrics(QApplication::font("QMdiSubWindowTitleBar"));
-        const int titleWidth =
-            std::min(titleMetrics.horizontalAdvance(windowTitle()) + 50, space.width());
         const QSize box = layout()->totalMinimumSize();
-        setFixedSize(std::max(box.width(), titleWidth), box.height());
+        setFixedSize(std::max(box.width(), titleWidth(space)), box.height());
+    }
+
+    // The width that the title needs in the desktop's title bar: its text, and beside it
+    // the window icon, the buttons (some desktops draw minimise and maximise even where the
+    // box asks for none) and the bar's margins, a bar's height each. QMessageBox leaves the
+    // text and 50 pixels, which a short text's box of about 100 pixels leaves under the
+    // buttons. Never wider than the room.
+    int titleWidth(const QRect& space) const {
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);  // as most desktops draw the title
+        const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const int needed = QFontMetrics(font).horizontalAdvance(windowTitle()) + 6 * bar;
+        return space.isEmpty() ? needed : std::min(needed, space.width());
+    }
+
+    // Widens a box that QMessageBox made narrower than its title needs; true when it did.
+    // The text may then need fewer lines: the height follows the new width.
+    bool widenForTitle() {
+        const int wanted = titleWidth(room());
+        if (m_area != nullptr || width() >= wanted) {
+            return false;
+        }
+        layout()->activate();
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted)
+                                                         : layout()->totalMinimumSize().height();
+        setFixedSize(wanted, height);
+        return true;
     }
 
     QScrollArea* m_area = nullptr;

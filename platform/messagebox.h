@@ -18,7 +18,9 @@ namespace platform {
 // label, read whole by a screen reader, selectable with the mouse; Tab goes from the button
 // to the scroll area, whose arrows, page keys, Home and End scroll it, and Return, Enter
 // and Escape close the box wherever the keyboard is. A text that fits gives the box of any
-// QMessageBox.
+// QMessageBox, made at least as wide as its title needs in the desktop's title bar. The box
+// offers only its close button: no minimise, no maximise; a desktop that minimises it all
+// the same sees it come back at once.
 //
 // The box belongs to the modal window open at the time, if there is one, else to the
 // program's main window (setMessageBoxOwner), whether or not the program is in front: the

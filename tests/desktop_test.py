@@ -64,8 +64,8 @@ class DesktopTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="kc-desktop-")
         self.addCleanup(shutil.rmtree, self.folder, True)
 
-    def start(self, content):
-        self.display = XvfbDisplay()
+    def start(self, content, screen="1280x1024x24", env=None):
+        self.display = XvfbDisplay(screen)
         self.addCleanup(self.display.close)
         self.stub = Stub(STUB, self.folder, content)
         self.addCleanup(self.stub.close)
@@ -73,7 +73,8 @@ class DesktopTest(unittest.TestCase):
         deployment = write_deployment(os.path.join(self.folder, "deployment.ini"),
                                       self.stub.base, http_timeout_ms=5000)
         self.client = clientsession.Client(CLIENT, deployment, os.path.join(self.folder, "config"),
-                                           display=self.display, bus=BUS, env=self.browser.env)
+                                           display=self.display, bus=BUS,
+                                           env={**self.browser.env, **(env or {})})
         self.addCleanup(self.client.close)
         self.reader = Reader(self.client.pid)
         window = self.reader.main_window(TITLE)
@@ -131,7 +132,32 @@ class DesktopTest(unittest.TestCase):
         return [parse_qs(urlsplit(r["target"]).query).get("v", [""])[0]
                 for r in self.stub.asked("typed")]
 
+    def placed(self, screen, scale):
+        """Where the main window is on the screen, in the X server's pixels: (x, y, width,
+        height) of the window (there is no window manager, and so no frame), and the
+        screen's width and height."""
+        self.start({"list.txt": "[ok]", "pic_show.html": page("效果展示")}, screen,
+                   {"QT_SCALE_FACTOR": scale})
+        dpy, found = self.x_windows(TITLE)
+        self.assertEqual(len(found), 1)
+        geometry = found[0].get_geometry()
+        origin = found[0].translate_coords(dpy.screen().root, 0, 0)
+        root = dpy.screen().root.get_geometry()
+        return (-origin.x, -origin.y, geometry.width, geometry.height), (root.width, root.height)
+
     # --- the tests --------------------------------------------------------------------
+
+    def test_on_a_laptop_screen_at_a_scale_of_1_25_the_window_starts_at_the_top(self):
+        # 819 x 879 pixels on a screen 768 high: centred, its top would be above the screen.
+        (x, y, width, height), _ = self.placed("1366x768x24", "1.25")
+        self.assertEqual((width, height), (819, 879))
+        self.assertEqual((x, y), (0, 0))
+
+    def test_on_a_desktop_screen_the_window_is_centred(self):
+        (x, y, width, height), (screen_width, screen_height) = self.placed("1280x1024x24", "1")
+        self.assertEqual((width, height), (655, 703))
+        self.assertLessEqual(abs(2 * x + width - screen_width), 1)
+        self.assertLessEqual(abs(2 * y + height - screen_height), 1)
 
     def test_a_click_into_the_page_gives_it_the_keyboard(self):
         # The page's entry tells the service every value it takes.

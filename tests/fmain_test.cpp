@@ -6,6 +6,7 @@
 // multiple of 15, so pixels = twips / 15 exactly; each row checks that it divides.
 
 #include "windows/fmain.h"
+#include "windows/captionbutton.h"
 #include "windows/controlproperties.h"
 #include "windows/controlset.h"
 #include "windows/fonts.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -86,6 +89,10 @@ private slots:
 
     void focusOrder_data();
     void focusOrder();
+    void focusedPanelShowsAFocusFrame_data();
+    void focusedPanelShowsAFocusFrame();
+    void longLinkCaptionWraps_data();
+    void longLinkCaptionWraps();
     void webViewCoversPictureLabel();
     void advertIsCoveredByFrame();
 
@@ -302,7 +309,8 @@ void FmainTest::windowFrame() {
     QCOMPARE(m_window->font().pointSizeF(), 9.0);
     QCOMPARE(m_window->font().families(), windows::askedFamilies());
 
-    // Centred within a pixel: both centres round halves down.
+    // Centred within a pixel: both centres round halves down. (fmainplace_test has the
+    // screens where it does not fit.)
     const QPoint offset =
         m_window->geometry().center() - m_window->screen()->availableGeometry().center();
     QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
@@ -563,6 +571,119 @@ void FmainTest::closingIsSignalled() {
     QVERIFY(m_window->close());
     QCOMPARE(closing.count(), 1);
     QVERIFY(!m_window->isVisible());
+}
+
+void FmainTest::focusedPanelShowsAFocusFrame_data() {
+    QTest::addColumn<QString>("before");  // the stop before the panel in the Tab order
+    QTest::addColumn<QString>("panel");
+
+    QTest::newRow("the announcement band")
+        << QStringLiteral("Picjb(0)") << QStringLiteral("Picjb(1)");
+    QTest::newRow("the form band") << QStringLiteral("Picjb(1)") << QStringLiteral("Picjb(2)");
+    QTest::newRow("the demo frame, before its page")
+        << QStringLiteral("C_zdy(1)") << QStringLiteral("Pic_kuang");
+}
+
+// A panel that the Tab key reaches shows that it has the focus, with the focus frame of a
+// button, over its children, and no more once the focus moves on.
+void FmainTest::focusedPanelShowsAFocusFrame() {
+    QFETCH(QString, before);
+    QFETCH(QString, panel);
+    m_window->C_gn(0)->setEnabled(true);
+    showActive();
+    QWidget* previous = widgetByLabel(*m_window, before);
+    QWidget* box = widgetByLabel(*m_window, panel);
+    previous->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), previous);
+    const QImage unfocused = box->grab().toImage();
+
+    QTest::keyClick(previous, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), box);
+    const QImage focused = box->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    // The frame runs round the panel's edge, children or not.
+    const int middle = unfocused.height() / 2;
+    QVERIFY(focused.pixel(0, middle) != unfocused.pixel(0, middle));
+    QVERIFY(focused.pixel(focused.width() / 2, 0) != unfocused.pixel(unfocused.width() / 2, 0));
+    QVERIFY(focused.pixel(focused.width() - 1, middle) !=
+            unfocused.pixel(unfocused.width() - 1, middle));
+
+    // Away from the panel, it looks as before (its edge; a child may have the focus now).
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != box);
+    const QImage after = box->grab().toImage();
+    for (int y = 0; y < after.height(); ++y) {
+        QCOMPARE(after.pixel(0, y), unfocused.pixel(0, y));
+        QCOMPARE(after.pixel(after.width() - 1, y), unfocused.pixel(unfocused.width() - 1, y));
+    }
+}
+
+void FmainTest::longLinkCaptionWraps_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("wraps");
+
+    QTest::newRow("short: one line") << 1 << QStringLiteral("腾讯网首页") << false;
+    QTest::newRow("two lines") << 0 << QStringLiteral("官网查看更多成功案例与客服说明") << true;
+    QTest::newRow("two lines, an ampersand")
+        << 1 << QStringLiteral("客服&售后：查看更多成功案例") << true;
+    QTest::newRow("too long for two lines")
+        << 0 << QStringLiteral("联系客服QQ号码请加入官方客服交流群获取帮助与最新的活动信息")
+        << true;
+}
+
+// A link caption from the configuration document that is too wide for its button is drawn
+// on two lines, centred, as a push button draws a caption of two lines; one too long for
+// two lines shows its beginning, its second line ending in an ellipsis. The button's text
+// stays the whole caption.
+void FmainTest::longLinkCaptionWraps() {
+    QFETCH(int, index);
+    QFETCH(QString, caption);
+    QFETCH(bool, wraps);
+    showActive();
+    auto* button = qobject_cast<windows::CaptionButton*>(m_window->C_zdy(qint16(index)));
+    QVERIFY(button != nullptr);
+    windows::setCaption(button, caption);
+    QCOMPARE(windows::caption(button), caption);
+
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const int width =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    const QFontMetrics metrics(button->font());
+    const bool fits = metrics.horizontalAdvance(caption) <= width;
+    QCOMPARE(!fits, wraps);
+    const QStringList lines = button->shownLines();
+    if (fits) {
+        QCOMPARE(lines, QStringList{caption});
+    } else {
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines) {
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+        }
+        if (lines.join(QString()) != caption) {
+            QVERIFY(lines.last().endsWith(QChar(0x2026)));
+            QVERIFY(caption.startsWith(lines.first() + lines.last().chopped(1)));
+        }
+    }
+
+    // Drawn as a push button of the same place and look draws those lines.
+    QPushButton reference(button->parentWidget());
+    reference.setGeometry(button->geometry());
+    reference.setFont(button->font());
+    reference.setPalette(button->palette());
+    reference.setAutoDefault(button->autoDefault());
+    QStringList escaped = lines;
+    for (QString& line : escaped) {
+        line.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    }
+    reference.setText(escaped.join(QLatin1Char('\n')));
+    QCOMPARE(button->grab().toImage(), reference.grab().toImage());
+    // And not as the plain button that cut the caption at both ends.
+    if (!fits) {
+        reference.setText(button->text());
+        QVERIFY(button->grab().toImage() != reference.grab().toImage());
+    }
 }
 
 QTEST_MAIN(FmainTest)

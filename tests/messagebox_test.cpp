@@ -4,7 +4,13 @@
 #include "support/modalwatcher.h"
 #include "support/testruntime.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +25,8 @@ private slots:
     void showsTextAndTitle();
     void aLongTextShowsItsBeginning();
     void belongsToTheMainWindowOrTheModalAboveIt();
+    void wideEnoughForItsTitleWithOnlyAClose_data();
+    void wideEnoughForItsTitleWithOnlyAClose();
 };
 
 void MessageBoxTest::initTestCase() {
@@ -101,6 +109,56 @@ void MessageBoxTest::belongsToTheMainWindowOrTheModalAboveIt() {
     QCOMPARE(owners.size(), 3);
     QCOMPARE(owners.last(), nullptr);
     QCOMPARE(watcher.shown().size(), 3);
+}
+
+void MessageBoxTest::wideEnoughForItsTitleWithOnlyAClose_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("short text, the application's title")
+        << QStringLiteral("提交完成:") << QString();
+    QTest::newRow("short text, a long title")
+        << QStringLiteral("x") << QStringLiteral("本软件已经升级，请下载新版后使用，谢谢您的支持");
+    QTest::newRow("a title wider than the screen") << QStringLiteral("x") << QString(400, u'长');
+    QTest::newRow("a long text") << QString(300, u'通') << QStringLiteral("温馨提示");
+}
+
+// A box of a short text is still as wide as its title needs beside the window icon and the
+// close button of the title bar, within the screen; it offers to be closed, not to be
+// minimised (which would take the window it blocks along) or maximised.
+void MessageBoxTest::wideEnoughForItsTitleWithOnlyAClose() {
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    ModalWatcher watcher;
+    bool looked = false;
+    watcher.onShown([&](const ModalWatcher::Shown&) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        looked = true;
+        const Qt::WindowFlags flags = box->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const int titleText = QFontMetrics(font).horizontalAdvance(box->windowTitle());
+        const int available = box->screen()->availableGeometry().width();
+        // The icon and the close button, each a bar's height, and a margin on either side.
+        QVERIFY2(box->width() >= std::min(titleText + 3 * bar, available - 2 * bar),
+                 qPrintable(
+                     QStringLiteral("%1 wide for a title of %2").arg(box->width()).arg(titleText)));
+        QVERIFY(box->frameGeometry().width() <= available);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        QVERIFY(ok != nullptr && ok->isVisible());
+        QVERIFY(box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size())));
+    });
+    platform::showMessageBox(text, title);
+    QVERIFY(looked);
+    QCOMPARE(watcher.shown().size(), 1);
 }
 
 QTEST_MAIN(MessageBoxTest)

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -68,7 +69,7 @@ Fmain::Fmain(const QString& supportQqNumber, QWidget* parent) : QWidget(parent) 
     buildControls(supportQqNumber);
     setFocusOrder();
     connectEvents();
-    centreOnScreen();
+    placeOnScreen();
 
     g_loaded = this;
     // The program's message boxes belong to this window.
@@ -115,13 +116,26 @@ void Fmain::connectEvents() {
     });
 }
 
-void Fmain::centreOnScreen() {
+void Fmain::placeOnScreen() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return;
     }
-    setGeometry(
-        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    const QRect area = screen->availableGeometry();
+    // The desktop's frame is not known before the window is shown: a title bar and a thin
+    // border, as most desktops draw them.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const QMargins frame(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border,
+                         border);
+    const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), area);
+    if (area.contains(centred.marginsAdded(frame))) {
+        setGeometry(centred);
+        return;
+    }
+    // Too big for the screen (a laptop's at a scale of 1.25): centred, its title bar would
+    // be above the screen and out of reach. Its frame goes to the area's corner instead: a
+    // window's move places its frame.
+    move(area.topLeft());
 }
 
 void Fmain::closeEvent(QCloseEvent* event) {

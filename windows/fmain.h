@@ -19,11 +19,12 @@ class QTimer;
 // announcement lines L_ding_ad(0) to L_ding_ad(4), the frame Pic_kuang for the demo page
 // and, below the visible area, the focus target Cf and the start-up timer Timer_load.
 //
-// The window is built in its design state, centred on the screen, with a fixed size,
-// and Timer_load already counting. It has no behaviour of its own: clicks, ticks and
-// closing become signals that the layer above connects, and the client reaches the
-// controls by name through controls() or the typed accessors. The window owns its
-// controls through Qt parenthood; whoever creates the window owns it.
+// The window is built in its design state with a fixed size, centred in the screen's
+// available area where it fits there with its frame, else with its frame at the area's
+// top-left corner (so that its title bar can be reached), and Timer_load already counting. It has
+// no behaviour of its own: clicks, ticks and closing become signals that the layer above connects,
+// and the client reaches the controls by name through controls() or the typed accessors. The window
+// owns its controls through Qt parenthood; whoever creates the window owns it.
 class Fmain : public QWidget {
     Q_OBJECT
 
@@ -78,7 +79,7 @@ private:
     void buildControls(const QString& supportQqNumber);
     void setFocusOrder();
     void connectEvents();
-    void centreOnScreen();
+    void placeOnScreen();
 
     windows::ControlSet m_controls;
 };

@@ -6,6 +6,7 @@
 
 #include "windows/fmain.h"
 
+#include "windows/captionbutton.h"
 #include "windows/controlcolours.h"
 #include "windows/controlproperties.h"
 #include "windows/controlset.h"
@@ -100,8 +101,8 @@ QLineEdit* makeTextBox(QWidget* parent, const QRect& place) {
     return box;
 }
 
-QPushButton* makeButton(QWidget* parent, const QRect& place, const QString& text) {
-    auto* button = new QPushButton(parent);
+// Places a new button and gives it its caption.
+QPushButton* setUpButton(QPushButton* button, const QRect& place, const QString& text) {
     button->setGeometry(place);
     // Return and Enter press the focused button, as the space bar does; after a click the
     // focus rests on Cf, so a second press does not repeat the work.
@@ -110,9 +111,21 @@ QPushButton* makeButton(QWidget* parent, const QRect& place, const QString& text
     return button;
 }
 
+QPushButton* makeButton(QWidget* parent, const QRect& place, const QString& text) {
+    return setUpButton(new QPushButton(parent), place, text);
+}
+
 // A graphical-style button: its face shows its BackColor.
 QPushButton* makeFacedButton(QWidget* parent, const QRect& place, const QString& text) {
     QPushButton* button = makeButton(parent, place, text);
+    windows::setBackColor(button, kFaceColour);
+    return button;
+}
+
+// A link button: a faced button whose caption, which the configuration document gives, is
+// wrapped onto two lines or more where it is too wide for one.
+QPushButton* makeLinkButton(QWidget* parent, const QRect& place, const QString& text) {
+    QPushButton* button = setUpButton(new windows::CaptionButton(parent), place, text);
     windows::setBackColor(button, kFaceColour);
     return button;
 }
@@ -166,11 +179,11 @@ void Fmain::buildControls(const QString& supportQqNumber) {
         makePanel(this, twips(0, 1470, 9795, 2085), QStringLiteral("关键词登记表"));
     set.add(picjb2, QStringLiteral("Picjb"), 2);
     set.add(makeTextBox(picjb2, twips(1320, 1050, 1575, 315)), QStringLiteral("Tip"), 3);
-    set.add(makeFacedButton(picjb2, twips(3960, 1440, 1965, 555),
-                            QStringLiteral("官网查看更多成功案例")),
+    set.add(makeLinkButton(picjb2, twips(3960, 1440, 1965, 555),
+                           QStringLiteral("官网查看更多成功案例")),
             QStringLiteral("C_zdy"), 1);
-    set.add(makeFacedButton(picjb2, twips(1950, 1440, 1965, 555),
-                            QStringLiteral("联系客服QQ") + supportQqNumber),
+    set.add(makeLinkButton(picjb2, twips(1950, 1440, 1965, 555),
+                           QStringLiteral("联系客服QQ") + supportQqNumber),
             QStringLiteral("C_zdy"), 0);
     QPushButton* submit =
         makeFacedButton(picjb2, twips(30, 1440, 1875, 555), QStringLiteral("提交关键词"));

@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFocusFrame>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -14,6 +15,9 @@
 #include <QRectF>
 #include <QResizeEvent>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include <cmath>
 #include <initializer_list>
@@ -55,11 +59,47 @@ QBrush fillBrush(int fillStyle, Colour fillColour) {
                                               : QBrush(Qt::NoBrush);
 }
 
+// The sign that a box has the keyboard focus: the focus frame that a button draws, over the
+// box's children, since a child (the demo page) may cover the whole box. A QFocusFrame, so
+// that assistive tools do not take it for a part of the box; it takes neither the mouse nor
+// the keyboard.
+class PanelFocusFrame final : public QFocusFrame {
+public:
+    explicit PanelFocusFrame(QWidget* panel) : QFocusFrame(panel) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(parentWidget());
+        option.rect = rect();
+        option.backgroundColor = parentWidget()->palette().color(parentWidget()->backgroundRole());
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
+};
+
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent), m_foreColor(windows::systemWindowText) {
     setAutoFillBackground(true);
     setFocusPolicy(Qt::TabFocus);
+}
+
+void PictureBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_focusFrame == nullptr) {
+        m_focusFrame = new PanelFocusFrame(this);
+    }
+    m_focusFrame->setGeometry(rect());
+    m_focusFrame->raise();
+    m_focusFrame->show();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (m_focusFrame != nullptr) {
+        m_focusFrame->hide();
+    }
 }
 
 double PictureBox::scaleWidth() const {
@@ -226,5 +266,8 @@ void PictureBox::paintEvent(QPaintEvent* event) {
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
     fittedImage();
+    if (m_focusFrame != nullptr) {
+        m_focusFrame->setGeometry(rect());
+    }
     QWidget::resizeEvent(event);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class QFocusEvent;
 class QPaintEvent;
 class QResizeEvent;
 
@@ -14,7 +15,8 @@ class QResizeEvent;
 // its background colour (set with windows::setBackColor, like every other control's),
 // measures its inner area in its own scale unit (twips, 15 to the pixel, or pixels), and
 // has no border, so its inner area is the whole widget. It can take the keyboard focus
-// with the Tab key. Owned by its Qt parent, like any widget.
+// with the Tab key, and shows it as a button does, with the style's focus frame around the
+// box, drawn over its children. Owned by its Qt parent, like any widget.
 //
 // Drawing goes to a kept image the size of the box, which the box paints over its
 // background and under its children on every repaint; what was drawn therefore stays
@@ -113,6 +115,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     double unitsPerPixel() const;
@@ -132,4 +136,6 @@ private:
     // Fitted to the box's size when it is next used: a box that is not shown gets its
     // resize event only when it is shown, yet can be drawn on before that.
     mutable QImage m_image;
+    // Shown while the box has the focus; made at the first focus.
+    QWidget* m_focusFrame = nullptr;
 };
