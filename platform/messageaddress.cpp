@@ -87,8 +87,7 @@ bool isMailDomain(const QString& domain) {
         return false;
     }
     for (const QByteArray& label : ace.split('.')) {
-        if (label.isEmpty() || label.size() > 63 || label.startsWith('-') ||
-            label.endsWith('-')) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith('-') || label.endsWith('-')) {
             return false;
         }
         for (const char c : label) {
@@ -190,9 +189,8 @@ QUrl qqAddressOf(const QString& address, QString* refusal) {
     const QUrl url(text, QUrl::TolerantMode);
     const QString path = url.path();
     if (!url.isValid() || url.scheme() != QLatin1String("tencent") ||
-        url.host() != QLatin1String("message") || !url.userInfo().isEmpty() ||
-        url.port() != -1 || (!path.isEmpty() && path != QLatin1String("/")) ||
-        url.hasFragment() || !url.hasQuery()) {
+        url.host() != QLatin1String("message") || !url.userInfo().isEmpty() || url.port() != -1 ||
+        (!path.isEmpty() && path != QLatin1String("/")) || url.hasFragment() || !url.hasQuery()) {
         return refuse(refusal, "not tencent://message/?fields");
     }
     const std::optional<QList<Field>> fields = fieldsOf(url.query(QUrl::FullyEncoded));
