@@ -1,4 +1,5 @@
 #include "windows/captionbutton.h"
+#include "windows/mnemonics.h"
 
 #include <QFontMetrics>
 #include <QStyle>
@@ -10,22 +11,6 @@
 #include <algorithm>
 
 namespace windows {
-namespace {
-
-// The caption as drawn: "&&" is one '&', a single '&' marks a mnemonic and is not drawn.
-QString withoutMnemonics(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) {
-            ++i;
-        }
-        shown.append(text.at(i));
-    }
-    return shown;
-}
-
-}  // namespace
 
 CaptionButton::CaptionButton(QWidget* parent) : QPushButton(parent) {}
 

@@ -1,4 +1,5 @@
 #include "windows/controlproperties.h"
+#include "windows/mnemonics.h"
 
 #include "platform/failure.h"
 #include "platform/showntext.h"
@@ -42,20 +43,6 @@ QString whole(const QObject* control, const QString& visible) {
         return text.toString();
     }
     return visible;
-}
-
-// A button text as Qt shows it: "&&" is one '&', a lone '&' marks a mnemonic and is
-// not shown.
-QString withoutMnemonics(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) {
-            ++i;
-        }
-        shown.append(text.at(i));
-    }
-    return shown;
 }
 
 }  // namespace
