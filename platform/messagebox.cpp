@@ -2,6 +2,7 @@
 
 #include "runtime.h"
 #include "showntext.h"
+#include "windowframe.h"
 
 #include <QApplication>
 #include <QFont>
@@ -38,8 +39,7 @@ QWidget* boxOwner() {
 }
 
 // The frame that the desktop draws around a box: the one it drew around the box's owner,
-// the only window whose frame is known before the box is up; else a title bar and a thin
-// border, as most desktops draw them (too much of it only leaves a gap at the screen's edge).
+// the only window whose frame is known before the box is up; else an estimate.
 QMargins frameAround(const QWidget* owner, const QStyle* style) {
     if (owner != nullptr && owner->isVisible()) {
         const QRect frame = owner->frameGeometry();
@@ -47,8 +47,7 @@ QMargins frameAround(const QWidget* owner, const QStyle* style) {
         return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
                         frame.right() - inner.right(), frame.bottom() - inner.bottom());
     }
-    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-    return QMargins(border, style->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+    return estimatedWindowFrame(style);
 }
 
 // The widest line of the text, laid out on one line.

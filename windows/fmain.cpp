@@ -1,6 +1,7 @@
 #include "windows/fmain.h"
 
 #include "platform/messagebox.h"
+#include "platform/windowframe.h"
 #include "windows/controlcolours.h"
 #include "windows/controlproperties.h"
 #include "windows/demoview.h"
@@ -122,11 +123,7 @@ void Fmain::placeOnScreen() {
         return;
     }
     const QRect area = screen->availableGeometry();
-    // The desktop's frame is not known before the window is shown: a title bar and a thin
-    // border, as most desktops draw them.
-    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-    const QMargins frame(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border,
-                         border);
+    const QMargins frame = platform::estimatedWindowFrame(style());
     const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), area);
     if (area.contains(centred.marginsAdded(frame))) {
         setGeometry(centred);
