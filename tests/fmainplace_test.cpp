@@ -8,13 +8,11 @@
 
 #include "windows/fmain.h"
 
+#include "support/offscreenscreens.h"
+
 #include <QApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <memory>
@@ -80,23 +78,7 @@ int main(int argc, char** argv) {
     if (size.size() != 2 || size[0].toInt() <= 0 || size[1].toInt() <= 0) {
         qFatal("KC_SCREEN is WIDTHxHEIGHT");
     }
-    const QJsonObject screen{{QStringLiteral("name"), QStringLiteral("screen")},
-                             {QStringLiteral("x"), 0},
-                             {QStringLiteral("y"), 0},
-                             {QStringLiteral("width"), size[0].toInt()},
-                             {QStringLiteral("height"), size[1].toInt()},
-                             {QStringLiteral("logicalDpi"), 96},
-                             {QStringLiteral("logicalBaseDpi"), 96},
-                             {QStringLiteral("dpr"), 1}};
-    const QJsonObject config{{QStringLiteral("windowFrameMargins"), true},
-                             {QStringLiteral("screens"), QJsonArray{screen}}};
-    QTemporaryFile configFile;
-    if (!configFile.open() || configFile.write(QJsonDocument(config).toJson()) < 0 ||
-        !configFile.flush()) {
-        qFatal("cannot write the screen's file");
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configFile.fileName().toLocal8Bit());
-
+    const auto screens = useOffscreenScreens({{"screen", 0, size[0].toInt(), size[1].toInt()}});
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     FmainPlaceTest test;

@@ -2,21 +2,18 @@
 #include "platform/runtime.h"
 #include "platform/showntext.h"
 #include "support/modalwatcher.h"
+#include "support/offscreenscreens.h"
 #include "support/testruntime.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCursor>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <functional>
@@ -30,14 +27,7 @@
 
 namespace {
 
-struct Screen {
-    const char* name;
-    int x;
-    int width;
-    int height;
-};
-
-constexpr Screen kScreens[] = {
+constexpr OffscreenScreen kScreens[] = {
     {"small", 0, 800, 600},
     {"desktop", 800, 1280, 1024},
     {"laptop", 2080, 1366, 768},
@@ -138,7 +128,7 @@ void MessageBoxFitTest::fitsTheScreen_data() {
     for (const auto& text : texts) {
         QTest::addRow("%s, no owner", text.name)
             << text.text << QString() << text.scrolls << text.sideways;
-        for (const Screen& screen : kScreens) {
+        for (const OffscreenScreen& screen : kScreens) {
             QTest::addRow("%s, %s screen", text.name, screen.name)
                 << text.text << QString::fromLatin1(screen.name) << text.scrolls << text.sideways;
         }
@@ -314,26 +304,8 @@ void MessageBoxFitTest::keysOfAScrolledBox() {
 // The screens, set before the application starts: the offscreen platform reads them from
 // a file named in its platform argument.
 int main(int argc, char** argv) {
-    QJsonArray screens;
-    for (const Screen& screen : kScreens) {
-        screens.append(QJsonObject{{QStringLiteral("name"), QString::fromLatin1(screen.name)},
-                                   {QStringLiteral("x"), screen.x},
-                                   {QStringLiteral("y"), 0},
-                                   {QStringLiteral("width"), screen.width},
-                                   {QStringLiteral("height"), screen.height},
-                                   {QStringLiteral("logicalDpi"), 96},
-                                   {QStringLiteral("logicalBaseDpi"), 96},
-                                   {QStringLiteral("dpr"), 1}});
-    }
-    const QJsonObject config{{QStringLiteral("windowFrameMargins"), true},
-                             {QStringLiteral("screens"), screens}};
-    QTemporaryFile configFile;
-    if (!configFile.open() || configFile.write(QJsonDocument(config).toJson()) < 0 ||
-        !configFile.flush()) {
-        qFatal("cannot write the screens' file");
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configFile.fileName().toLocal8Bit());
-
+    const auto screens =
+        useOffscreenScreens(QList<OffscreenScreen>(std::begin(kScreens), std::end(kScreens)));
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     MessageBoxFitTest test;
