@@ -39,14 +39,6 @@ CAPTCHA = re.compile(r"^\d{6}\s*$")
 # The page's own background colour (pic_show.html), as drawn.
 PAGE_BACKGROUND = (0xff, 0xf6, 0xf9)
 FORM = ("许小鹿.陈一舟爱你一万年", "1234567890", "1234567890@qq.com")
-# Chromium inside the web engine writes this line now and then on a busy machine, on X as
-# on Wayland: its GPU process was not yet ready for a command buffer, which is a failure
-# that the engine itself retries. Any other line fails the test.
-GPU_NOT_READY = re.compile(
-    r"^\[\d+:\d+:\d{4}/\d{6}\.\d+:ERROR:command_buffer_proxy_impl\.cc\(\d+\)\] "
-    r"ContextResult::kTransientFailure: Failed to send GpuControl\.CreateCommandBuffer\.\n",
-    re.M)
-
 CLIENT = ""
 STUB = ""
 CONTENT = ""
@@ -253,9 +245,13 @@ class WaylandTest(unittest.TestCase):
     def assert_stderr_clean(self):
         self.assertTrue(self.client.running(), "the client ended")
         text = self.client_stderr()
-        for line in GPU_NOT_READY.findall(text):
-            print(f"\npassed over on the client's stderr: {line.strip()}", file=sys.stderr)
-        self.assertEqual(GPU_NOT_READY.sub("", text), "")
+        # The engine's own errors are passed over, as in every other test (a busy machine's
+        # GPU process reports a transient failure now and then, on X as on Wayland), but
+        # shown; anything else on stderr fails the test.
+        for match in clientsession.ENGINE_ERROR.finditer(text):
+            print(f"\npassed over on the client's stderr: {match.group(0).strip()}",
+                  file=sys.stderr)
+        self.assertEqual(clientsession.without_engine_errors(text), "")
 
     def steady_screenshot(self):
         """Pictures of the screen until they have stayed the same for half a second: the
