@@ -45,6 +45,8 @@ public:
     virtual void load(const QUrl& url) = 0;
     // Loads the page shown again (with a new renderer process, after one has ended).
     virtual void reload() = 0;
+    // Stops the load under way, as a browser's stop button does: what has arrived stays.
+    virtual void stop() = 0;
     // The address of the page shown (or being loaded).
     virtual QUrl url() const = 0;
     // Runs `script` in the page's main frame; `done` gets its result, unless the engine

@@ -3,6 +3,8 @@
 #include "windows/demoengine.h"
 #include "windows/demoengine_location.h"
 
+#include "platform/failure.h"
+#include "platform/runtime.h"
 #include "platform/webengineenv.h"
 
 #include <QApplication>
@@ -40,6 +42,28 @@ MakeDemoEngine engineMaker(QString* error) {
     return maker;
 }
 
+// How often a first page that has not shown anything yet is asked whether it has.
+constexpr int kFirstPageCheckMs = 100;
+
+// What the view holds: 0 nothing of the page yet (the engine's initial empty document), 1
+// the page's document (or the engine's error page) without a body yet, which would be drawn
+// as an empty white frame, 2 a document with its body, which the engine draws as it comes.
+// A script of the page can redefine what is asked here: it can only have the page show
+// sooner.
+const char kFirstPageState[] =
+    "(function () { try { if (location.href === 'about:blank') { return 0; }"
+    " return document.body || document.readyState !== 'loading' ? 2 : 1;"
+    " } catch (e) { return 0; } })();";
+
+// The bound on a first page that shows nothing, or 0 for none (no options installed).
+int firstPageBoundMs() {
+    try {
+        return platform::runtime().httpTimeoutMs;
+    } catch (const Failure&) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 DemoView::DemoView(QWidget* parent) : QWidget(parent) {}
@@ -65,7 +89,14 @@ bool DemoView::loadEngine() {
         return false;
     }
     DemoEngine::Events events;
-    events.loadFinished = [this](bool ok) { emit loadFinished(ok); };
+    events.loadFinished = [this](bool ok) {
+        // The page, or the engine's error page: unless the view stopped the load itself,
+        // and then what it holds decides.
+        if (!m_pageShown && !m_firstPageStopped) {
+            showFirstPage();
+        }
+        emit loadFinished(ok);
+    };
     events.documentComplete = [this](const QUrl& url) { emit DocumentComplete(url); };
     events.newWindowRequested = [this](const QUrl& url) { emit newWindowRequested(url); };
     events.focusLeaves = [this](bool forward) { leavePage(forward); };
@@ -133,6 +164,9 @@ void DemoView::onRendererEnded() {
     const bool reloading = !m_reloadedOnce;
     if (reloading) {
         m_reloadedOnce = true;
+        if (!m_pageShown) {
+            awaitFirstPage();  // anew, for the page loaded again
+        }
         m_engine->reload();
     } else {
         hide();
@@ -144,8 +178,63 @@ void DemoView::onRendererEnded() {
 }
 
 void DemoView::load(const QUrl& url) {
-    if (loadEngine()) {
-        m_engine->load(url);
+    if (!loadEngine()) {
+        return;
+    }
+    if (!m_pageShown) {
+        awaitFirstPage();
+    }
+    m_engine->load(url);
+}
+
+void DemoView::awaitFirstPage() {
+    m_engine->holder()->hide();
+    m_firstPageStopped = false;
+    m_firstPageAsked = false;
+    m_firstPageSince.start();
+    if (m_firstPageCheck == nullptr) {
+        m_firstPageCheck = new QTimer(this);
+        m_firstPageCheck->setInterval(kFirstPageCheckMs);
+        connect(m_firstPageCheck, &QTimer::timeout, this, &DemoView::checkFirstPage);
+    }
+    m_firstPageCheck->start();
+}
+
+void DemoView::checkFirstPage() {
+    if (m_pageShown) {
+        return;
+    }
+    const int bound = firstPageBoundMs();
+    if (bound > 0 && m_firstPageSince.elapsed() >= bound) {
+        // Nothing to show so far: nothing is shown of it (the engine, stopped, would end the
+        // document it has and draw it, a white frame), and what lies beneath stays in sight.
+        m_firstPageStopped = true;
+        m_firstPageCheck->stop();
+        m_engine->stop();
+        return;
+    }
+    if (m_firstPageAsked) {
+        return;  // the page's renderer has not answered the last question yet
+    }
+    m_firstPageAsked = true;
+    m_engine->runJavaScript(QString::fromLatin1(kFirstPageState), [this](const QVariant& held) {
+        m_firstPageAsked = false;
+        if (!m_pageShown && !m_firstPageStopped && held.toInt() == 2) {
+            showFirstPage();
+        }
+    });
+}
+
+void DemoView::showFirstPage() {
+    m_pageShown = true;
+    if (m_firstPageCheck != nullptr) {
+        m_firstPageCheck->stop();
+    }
+    m_engine->holder()->show();
+    // The user went to the view while it was empty: the keyboard goes on into the page.
+    if (hasFocus()) {
+        m_userEntersPage = true;
+        m_engine->takeFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -176,7 +265,7 @@ bool DemoView::event(QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-            if (QWindow* page = pageWindow()) {
+            if (QWindow* page = pageWindow(); page != nullptr && m_pageShown) {
                 QCoreApplication::sendEvent(page, event);
                 return true;
             }
@@ -189,8 +278,8 @@ bool DemoView::event(QEvent* event) {
 
 void DemoView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    if (!m_engine) {
-        return;
+    if (!m_engine || !m_pageShown) {
+        return;  // nothing to go into yet
     }
     if (event->reason() != Qt::PopupFocusReason) {  // a menu of the page closed: no change
         m_userEntersPage = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class DemoEngine;
+class QTimer;
 class QWindow;
 
 // The embedded web view that shows the server's demonstration page (Web1).
@@ -33,6 +35,13 @@ class QWindow;
 // never made anew on screen when the page arrives. A Tab onto the view or a click into it
 // gives the page's window the keyboard (and no widget has the focus meanwhile); Tab past
 // its last element and Shift+Tab past its first go on along the window's focus order.
+//
+// Until its first page has something to show, the view shows nothing of its own, and what
+// lies beneath it (the frame's label) stays in sight: the page appears once its body has
+// arrived (the engine draws it as it comes from then on), or its load has ended, with the
+// page or with the engine's error page. A first page that has shown nothing within the HTTP
+// phase time-out in force (platform::runtime()) is stopped there, and the view stays empty:
+// what lies beneath it stays in sight.
 //
 // When the page's renderer process ends under it (killed, out of memory, a crash in the
 // engine), the view loads the page again once in the run, by itself; after a second end it
@@ -85,11 +94,19 @@ private:
     void leavePage(bool forward);
     void giveKeyboardBack();
     void onRendererEnded();
+    void awaitFirstPage();
+    void checkFirstPage();
+    void showFirstPage();
 
     std::unique_ptr<DemoEngine> m_engine;
     bool m_engineFailed = false;
-    bool m_pageHadKeyboard = false;  // when its window last went to the background
-    bool m_userEntersPage = false;   // a click or a Tab into the page, not yet answered
-    bool m_reloadedOnce = false;     // after its renderer ended, in this run
-    QPointer<QWidget> m_formFocus;   // the window's control that last had the focus
+    bool m_pageHadKeyboard = false;   // when its window last went to the background
+    bool m_userEntersPage = false;    // a click or a Tab into the page, not yet answered
+    bool m_reloadedOnce = false;      // after its renderer ended, in this run
+    bool m_pageShown = false;         // the first page has had something to show
+    bool m_firstPageStopped = false;  // for showing nothing within the time-out
+    bool m_firstPageAsked = false;    // what it holds, the answer still to come
+    QTimer* m_firstPageCheck = nullptr;
+    QElapsedTimer m_firstPageSince;
+    QPointer<QWidget> m_formFocus;  // the window's control that last had the focus
 };

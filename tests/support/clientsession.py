@@ -475,6 +475,20 @@ def x_input(display_name, events):
         dpy.close()
 
 
+def screen_pixels(display_name, area):
+    """The colours (red, green, blue) of the screen's pixels in `area`, (x, y, width, height)
+    as extents() gives it, row by row: what the user sees there."""
+    from Xlib import X, display as xdisplay
+    x, y, width, height = area
+    dpy = xdisplay.Display(display_name)
+    try:
+        raw = dpy.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xffffffff).data
+    finally:
+        dpy.close()
+    # 24-bit TrueColor, four bytes a pixel, blue first.
+    return list(zip(raw[2::4], raw[1::4], raw[0::4]))
+
+
 def processes():
     """Every process there is now: pid -> (state, parent, session, name)."""
     found = {}

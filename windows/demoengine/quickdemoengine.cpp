@@ -132,6 +132,12 @@ public:
         }
     }
 
+    void stop() override {
+        if (m_web != nullptr) {
+            QMetaObject::invokeMethod(m_web, "stop");
+        }
+    }
+
     QUrl url() const override { return m_web != nullptr ? m_web->property("url").toUrl() : QUrl(); }
 
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) override {

@@ -1,0 +1,90 @@
+"""The demo page is slow to come or never comes: its request hangs, or the page arrives a
+byte at a time. Until the page has something to show, the frame's label "正在下载展示图片"
+stays in sight, never a blank white frame; a page that has shown nothing within the phase
+time-out is stopped there, and the label stays.
+
+The screen is read as the user sees it, from the X server's pixels; the window's parts are
+found over the accessibility bus.
+"""
+
+import time
+
+import clientsession
+import harness
+from harness import case, check, started_window, wait_for_captcha
+
+# Short, so that the page's bound comes soon.
+TIMEOUT_MS = 3000
+LABEL = "正在下载展示图片"
+# The frame's own grey, as the window draws it around the label.
+FRAME_GREY = (0xe0, 0xe0, 0xe0)
+# The dripped pages: one whose body (and background) comes within the time-out, one whose
+# head alone takes longer than that. At 40 ms a byte, neither ends for minutes.
+DRIP = "drip:40"
+PAGE_COLOUR = (0x33, 0x66, 0x99)
+EARLY_BODY = ("<html><body style=\"margin:0;background:#336699\">"
+              + "<p>效果展示</p>" * 400 + "</body></html>")
+LONG_HEAD = ("<html><head><!--" + "-" * 400 + "--></head>"
+             "<body style=\"margin:0;background:#336699\"><p>效果展示</p></body></html>")
+
+# A page that has shown nothing by the time-out, and the fault that holds it back.
+NOTHING_BY_THE_TIME_OUT = [
+    ("its request hangs", "hang", None),
+    ("its head takes longer than the time-out", DRIP, {"pic_show.html": LONG_HEAD}),
+]
+
+
+def near(colour, expected, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def share(client, area, colour):
+    """The share of the area's pixels on the screen near `colour`."""
+    pixels = clientsession.screen_pixels(client.display.name, area)
+    return sum(1 for pixel in pixels if near(pixel, colour)) / max(1, len(pixels))
+
+
+def label_in_sight(client, frame, label):
+    """The frame shows its grey with the label's dark text: no page, no white frame."""
+    text = sum(1 for pixel in clientsession.screen_pixels(client.display.name, label)
+               if max(pixel) < 0x60)
+    return share(client, frame, FRAME_GREY) > 0.9 and text > 200
+
+
+def started(ctx, number, fault, content):
+    stub = ctx.stub(dict(content or {}), faults=[f"pic_show.html={fault}"], name=f"stub{number}")
+    client = ctx.client(stub.base, config_home=ctx.path(f"config{number}"),
+                        deployment_name=f"deployment{number}.ini", http_timeout_ms=TIMEOUT_MS)
+    window = started_window(client, harness.APP_TITLE)
+    wait_for_captcha(client, window)
+    harness.poll("the page to be asked for", lambda: stub.asked("pic_show.html"))
+    asked = time.monotonic()
+    frame = client.reader.panel(window, "效果展示图")
+    label = client.reader.one(frame, "the frame's label", lambda a: a.name == LABEL)
+    return client, clientsession.extents(frame), clientsession.extents(label), asked
+
+
+@case("a demo page that has shown nothing by its time-out: the frame's label stays in sight, "
+      "before the time-out and after, never a white frame", quick=True)
+def nothing_by_the_time_out(ctx):
+    for number, (what, fault, content) in enumerate(NOTHING_BY_THE_TIME_OUT, 1):
+        client, frame, label, asked = started(ctx, number, fault, content)
+        # Looked at again and again until well past the time-out, at which the view stops
+        # the load: nothing was seen of the view before it, and nothing is after.
+        looks = 0
+        while time.monotonic() - asked < 2 * TIMEOUT_MS / 1000:
+            check(label_in_sight(client, frame, label),
+                  f"{what}: the frame after {time.monotonic() - asked:.1f} s does not show "
+                  f"{LABEL!r}")
+            looks += 1
+        check(looks >= 3, f"{what}: the frame was looked at {looks} times only")
+        client.close()
+
+
+@case("a demo page that arrives a byte at a time: the frame's label until its body comes, "
+      "then the page as it arrives", quick=True)
+def page_arrives_slowly(ctx):
+    client, frame, label, _ = started(ctx, 1, DRIP, {"pic_show.html": EARLY_BODY})
+    check(label_in_sight(client, frame, label), f"the frame at first does not show {LABEL!r}")
+    harness.poll("the page's background in the frame",
+                 lambda: share(client, frame, PAGE_COLOUR) > 0.9, seconds=30, interval=0.2)
