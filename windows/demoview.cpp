@@ -90,8 +90,7 @@ bool DemoView::loadEngine() {
     }
     DemoEngine::Events events;
     events.loadFinished = [this](bool ok) {
-        // The page, or the engine's error page: unless the view stopped the load itself,
-        // and then what it holds decides.
+        // The page, or the engine's error page, unless the view stopped the load itself.
         if (!m_pageShown && !m_firstPageStopped) {
             showFirstPage();
         }
@@ -229,6 +228,16 @@ void DemoView::showFirstPage() {
     m_pageShown = true;
     if (m_firstPageCheck != nullptr) {
         m_firstPageCheck->stop();
+    }
+    // From the event loop, not from within the engine's report: showing the page's window
+    // has the engine run its own work at once, answers of the page included, and the
+    // report's receivers (a handler that closes the view) come first.
+    QMetaObject::invokeMethod(this, &DemoView::showPageWindow, Qt::QueuedConnection);
+}
+
+void DemoView::showPageWindow() {
+    if (!m_engine) {
+        return;
     }
     m_engine->holder()->show();
     // The user went to the view while it was empty: the keyboard goes on into the page.

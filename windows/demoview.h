@@ -97,6 +97,7 @@ private:
     void awaitFirstPage();
     void checkFirstPage();
     void showFirstPage();
+    void showPageWindow();
 
     std::unique_ptr<DemoEngine> m_engine;
     bool m_engineFailed = false;
