@@ -52,7 +52,8 @@ def label_in_sight(client, frame, label):
 
 
 def started(ctx, number, fault, content):
-    stub = ctx.stub(dict(content or {}), faults=[f"pic_show.html={fault}"], name=f"stub{number}")
+    stub = ctx.stub({"list.txt": "[ok]", **(content or {})}, faults=[f"pic_show.html={fault}"],
+                    name=f"stub{number}")
     client = ctx.client(stub.base, config_home=ctx.path(f"config{number}"),
                         deployment_name=f"deployment{number}.ini", http_timeout_ms=TIMEOUT_MS)
     window = started_window(client, harness.APP_TITLE)
