@@ -145,6 +145,35 @@ class DesktopTest(unittest.TestCase):
         root = dpy.screen().root.get_geometry()
         return (-origin.x, -origin.y, geometry.width, geometry.height), (root.width, root.height)
 
+    def window_pixels(self):
+        """The main window as the X server shows it: a function from a point of the window
+        to its (red, green, blue), read off the screen in one image."""
+        from Xlib import X
+        dpy, found = self.x_windows(TITLE)
+        self.assertEqual(len(found), 1)
+        geometry = found[0].get_geometry()
+        origin = found[0].translate_coords(dpy.screen().root, 0, 0)
+        image = dpy.screen().root.get_image(-origin.x, -origin.y, geometry.width,
+                                            geometry.height, X.ZPixmap, 0xffffffff)
+        data, width = image.data, geometry.width
+
+        def pixel(x, y):
+            blue, green, red = data[4 * (y * width + x):4 * (y * width + x) + 3]
+            return red, green, blue
+        return pixel
+
+    def tab_to(self, window, name):
+        """Presses Tab until the panel of that name has the focus."""
+        for _ in range(30):
+            x_input(self.display.name, [("key", "Tab")])
+            try:
+                wait_for(f"the focus on {name}", lambda: has_state(
+                    self.reader.panel(window, name), pyatspi.STATE_FOCUSED), 1.5)
+                return
+            except AssertionError:
+                continue
+        raise AssertionError(f"the Tab key never reached {name}")
+
     # --- the tests --------------------------------------------------------------------
 
     def test_on_a_laptop_screen_at_a_scale_of_1_25_the_window_starts_at_the_top(self):
@@ -267,6 +296,56 @@ class DesktopTest(unittest.TestCase):
         self.assertTrue(mx + mw / 3 <= bx + bw / 2 <= mx + 2 * mw / 3
                         and my + mh / 3 <= by + bh / 2 <= my + 2 * mh / 3, where)
         self.reader.close_box("出现错误，未能打开下载页面")
+
+    # Where the focus frame of each panel shows, in the window's pixels: the panels below
+    # the window's bottom edge show it along that edge, under their columns.
+    PANEL_FRAMES = [("效果展示图", (0, 236, 653, 465)),
+                    ("隐藏按钮区", (12, 699, 249, 4)),
+                    ("空白区域", (428, 699, 227, 4))]
+    FACE = (224, 224, 224)
+    GREEN_PAGE = ("<!DOCTYPE html><html><body style=\"margin:0;background:#008000\""
+                  " onload=\"requestAnimationFrame(function () { new Image().src = 'shown'; })\">"
+                  "</body></html>")
+
+    GREEN = (0, 128, 0)
+
+    def page_drawn(self):
+        """Waits until the page shows, and returns the window's pixels then."""
+        left, top, width, height = self.PANEL_FRAMES[0][1]
+
+        def drawn():
+            pixel = self.window_pixels()
+            return pixel if pixel(left + width // 2, top + height // 2) == self.GREEN else None
+        return wait_for("the page drawn", drawn)
+
+    def test_the_page_leaves_its_frame_round_it_visible(self):
+        self.start({"list.txt": "[ok]", "pic_show.html": self.GREEN_PAGE})
+        pixel = self.page_drawn()
+        left, top, width, height = self.PANEL_FRAMES[0][1]
+        # The page fills the frame but for its edge, where the frame's own face shows (and
+        # its focus frame, when it has the focus).
+        for x, y in [(left, top + height // 2), (left + width - 1, top + height // 2),
+                     (left + width // 2, top), (left + width // 2, top + height - 1)]:
+            self.assertEqual(pixel(x, y), self.FACE, (x, y))
+        for x, y in [(left + 2, top + height // 2), (left + width - 3, top + height // 2),
+                     (left + width // 2, top + 2), (left + width // 2, top + height - 3)]:
+            self.assertEqual(pixel(x, y), self.GREEN, (x, y))
+
+    def test_the_tab_key_shows_where_it_lands_on_each_panel(self):
+        window = self.start({"list.txt": "[ok]", "pic_show.html": self.GREEN_PAGE})
+        self.give_the_window_the_keyboard(window)
+        unfocused = self.page_drawn()
+        for name, (left, top, width, height) in self.PANEL_FRAMES:
+            with self.subTest(panel=name):
+                self.tab_to(window, name)
+                edges = [(left, top + height // 2), (left + width - 1, top + height // 2),
+                         (left + width // 2, top), (left + width // 2, top + height - 1)]
+
+                # The frame is drawn once the focus has moved: polled, not slept for.
+                def framed():
+                    now = self.window_pixels()
+                    return all(now(x, y) != unfocused(x, y) for x, y in edges)
+                wait_for(f"the focus frame of {name}", framed)
 
 
 def main():
