@@ -2,10 +2,11 @@
 """keyword-client on a desktop as its user meets it: the mouse and the keyboard through
 the X server, another program's window in front, the browser that the desktop would start.
 
-Each test starts the real program on an X display of its own (Xvfb, no window manager),
-with the stub service, a session bus with the accessibility bus behind it, and a
-recording xdg-open; it reads the window through AT-SPI, the X server's window properties,
-the stub's request log and what the recording browser was handed.
+Each test starts the real program on an X display of its own (Xvfb, without a window
+manager unless the test names one), with the stub service, a session bus with the
+accessibility bus behind it, and a recording xdg-open; it reads the window through AT-SPI,
+the X server's window properties and pixels, the stub's request log and what the recording
+browser was handed.
 
 usage: desktop_test.py CLIENT STUB [unittest options]
 """
@@ -13,6 +14,7 @@ usage: desktop_test.py CLIENT STUB [unittest options]
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -64,9 +66,11 @@ class DesktopTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="kc-desktop-")
         self.addCleanup(shutil.rmtree, self.folder, True)
 
-    def start(self, content, screen="1280x1024x24", env=None):
+    def start(self, content, screen="1280x1024x24", env=None, window_manager=None):
         self.display = XvfbDisplay(screen)
         self.addCleanup(self.display.close)
+        if window_manager:
+            self.start_window_manager(window_manager)
         self.stub = Stub(STUB, self.folder, content)
         self.addCleanup(self.stub.close)
         self.browser = RecordingBrowser(os.path.join(self.folder, "browser"))
@@ -82,6 +86,22 @@ class DesktopTest(unittest.TestCase):
             CAPTCHA_SHOWN, self.reader.captcha_label(window).name))
         wait_for("the demo page to be shown", lambda: self.stub.asked("shown"))
         return window
+
+    def start_window_manager(self, program):
+        """The window manager on the display, its files in the test's folder; once it has
+        taken the display (it names itself on the root window)."""
+        from Xlib import X, display as xdisplay
+        env = {**clientsession.environment_without_desktop(), "DISPLAY": self.display.name,
+               "HOME": self.folder, "XDG_CONFIG_HOME": os.path.join(self.folder, "wm-config"),
+               "XDG_CACHE_HOME": os.path.join(self.folder, "wm-cache")}
+        manager = clientsession.start([program], env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        self.addCleanup(clientsession.stop, manager)
+        dpy = xdisplay.Display(self.display.name)
+        self.addCleanup(dpy.close)
+        check = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        wait_for(f"{program} to manage the display", lambda: manager.poll() is None and dpy.screen(
+        ).root.get_full_property(check, X.AnyPropertyType) is not None)
 
     def x_windows(self, title):
         from Xlib import display as xdisplay
@@ -144,6 +164,35 @@ class DesktopTest(unittest.TestCase):
         origin = found[0].translate_coords(dpy.screen().root, 0, 0)
         root = dpy.screen().root.get_geometry()
         return (-origin.x, -origin.y, geometry.width, geometry.height), (root.width, root.height)
+
+    def window_pixels(self):
+        """The main window as the X server shows it: a function from a point of the window
+        to its (red, green, blue), read off the screen in one image."""
+        from Xlib import X
+        dpy, found = self.x_windows(TITLE)
+        self.assertEqual(len(found), 1)
+        geometry = found[0].get_geometry()
+        origin = found[0].translate_coords(dpy.screen().root, 0, 0)
+        image = dpy.screen().root.get_image(-origin.x, -origin.y, geometry.width,
+                                            geometry.height, X.ZPixmap, 0xffffffff)
+        data, width = image.data, geometry.width
+
+        def pixel(x, y):
+            blue, green, red = data[4 * (y * width + x):4 * (y * width + x) + 3]
+            return red, green, blue
+        return pixel
+
+    def tab_to(self, window, name):
+        """Presses Tab until the panel of that name has the focus."""
+        for _ in range(30):
+            x_input(self.display.name, [("key", "Tab")])
+            try:
+                wait_for(f"the focus on {name}", lambda: has_state(
+                    self.reader.panel(window, name), pyatspi.STATE_FOCUSED), 1.5)
+                return
+            except AssertionError:
+                continue
+        raise AssertionError(f"the Tab key never reached {name}")
 
     # --- the tests --------------------------------------------------------------------
 
@@ -266,6 +315,137 @@ class DesktopTest(unittest.TestCase):
                         where)
         self.assertTrue(mx + mw / 3 <= bx + bw / 2 <= mx + 2 * mw / 3
                         and my + mh / 3 <= by + bh / 2 <= my + 2 * mh / 3, where)
+        self.reader.close_box("出现错误，未能打开下载页面")
+
+    # Where the focus frame of each panel shows, in the window's pixels: the panels below
+    # the window's bottom edge show it along that edge, under their columns.
+    PANEL_FRAMES = [("效果展示图", (0, 236, 653, 465)),
+                    ("隐藏按钮区", (12, 699, 249, 4)),
+                    ("空白区域", (428, 699, 227, 4))]
+    FACE = (224, 224, 224)
+    GREEN_PAGE = ("<!DOCTYPE html><html><body style=\"margin:0;background:#008000\""
+                  " onload=\"requestAnimationFrame(function () { new Image().src = 'shown'; })\">"
+                  "</body></html>")
+
+    GREEN = (0, 128, 0)
+
+    def page_drawn(self):
+        """Waits until the page shows, and returns the window's pixels then."""
+        left, top, width, height = self.PANEL_FRAMES[0][1]
+
+        def drawn():
+            pixel = self.window_pixels()
+            return pixel if pixel(left + width // 2, top + height // 2) == self.GREEN else None
+        return wait_for("the page drawn", drawn)
+
+    def test_the_page_leaves_its_frame_round_it_visible(self):
+        self.start({"list.txt": "[ok]", "pic_show.html": self.GREEN_PAGE})
+        pixel = self.page_drawn()
+        left, top, width, height = self.PANEL_FRAMES[0][1]
+        # The page fills the frame but for its edge, where the frame's own face shows (and
+        # its focus frame, when it has the focus).
+        for x, y in [(left, top + height // 2), (left + width - 1, top + height // 2),
+                     (left + width // 2, top), (left + width // 2, top + height - 1)]:
+            self.assertEqual(pixel(x, y), self.FACE, (x, y))
+        for x, y in [(left + 2, top + height // 2), (left + width - 3, top + height // 2),
+                     (left + width // 2, top + 2), (left + width // 2, top + height - 3)]:
+            self.assertEqual(pixel(x, y), self.GREEN, (x, y))
+
+    def test_the_tab_key_shows_where_it_lands_on_each_panel(self):
+        window = self.start({"list.txt": "[ok]", "pic_show.html": self.GREEN_PAGE})
+        self.give_the_window_the_keyboard(window)
+        unfocused = self.page_drawn()
+        for name, (left, top, width, height) in self.PANEL_FRAMES:
+            with self.subTest(panel=name):
+                self.tab_to(window, name)
+                edges = [(left, top + height // 2), (left + width - 1, top + height // 2),
+                         (left + width // 2, top), (left + width // 2, top + height - 1)]
+
+                # The frame is drawn once the focus has moved: polled, not slept for.
+                def framed():
+                    now = self.window_pixels()
+                    return all(now(x, y) != unfocused(x, y) for x, y in edges)
+                wait_for(f"the focus frame of {name}", framed)
+
+    # Window managers the box is shown under, with whether each one honours the box's hint
+    # that it has no minimise button. Openbox takes its minimise action from the window's
+    # type alone, and offers it for every dialog whatever the box's hints say.
+    WINDOW_MANAGERS = [("openbox", False), ("icewm", True)]
+    MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1 << 3, 1 << 4, 1 << 5
+    MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 1 << 5, 1 << 6
+
+    def test_under_a_window_manager_a_box_offers_its_close_button_and_stays_up(self):
+        for program, honours_hint in self.WINDOW_MANAGERS:
+            if shutil.which(program) is None:
+                self.fail(f"{program} is not installed (scripts/install-deps installs it)")
+            with self.subTest(window_manager=program):
+                try:
+                    self.box_under(program, honours_hint)
+                finally:  # a display, a service and a folder of its own for each
+                    self.doCleanups()
+                    self.setUp()
+
+    def box_under(self, program, honours_hint):
+        from Xlib import X, Xatom, Xutil, protocol
+        window = self.start({"list.txt": "[ok][n1]本地文件[*]file:///etc/passwd[n1]",
+                             "pic_show.html": page("效果展示")}, window_manager=program)
+        self.reader.press(self.reader.button(window, "本地文件"))
+        wait_for("the box", lambda: next(iter(self.reader.boxes()), None))
+        dpy, boxes = self.x_windows("提示")
+        self.assertEqual(len(boxes), 1)
+        box = boxes[0]
+        _, main_windows = self.x_windows(TITLE)
+        self.assertEqual(box.get_wm_transient_for().id, main_windows[0].id)
+
+        # What the box asks of every window manager: move and close, no minimise and no
+        # maximise, in the functions and the buttons.
+        motif = dpy.intern_atom("_MOTIF_WM_HINTS")
+        _, functions, decorations = box.get_full_property(motif, X.AnyPropertyType).value[:3]
+        self.assertTrue(functions & self.MWM_FUNC_CLOSE)
+        self.assertFalse(functions & (self.MWM_FUNC_MINIMIZE | self.MWM_FUNC_MAXIMIZE))
+        self.assertFalse(decorations & (self.MWM_DECOR_MINIMIZE | self.MWM_DECOR_MAXIMIZE))
+
+        # What the window manager offers for it.
+        allowed = dpy.intern_atom("_NET_WM_ALLOWED_ACTIONS")
+
+        def actions():
+            value = box.get_full_property(allowed, Xatom.ATOM)
+            return {dpy.get_atom_name(a) for a in value.value} if value else None
+        offered = wait_for("the window manager's actions for the box", actions)
+        self.assertIn("_NET_WM_ACTION_CLOSE", offered)
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", offered)
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_VERT", offered)
+        self.assertEqual("_NET_WM_ACTION_MINIMIZE" not in offered, honours_hint, offered)
+
+        if "_NET_WM_ACTION_MINIMIZE" in offered:
+            # Minimised as its button does (openbox minimises the window that the box
+            # belongs to with it): the box, and the window, come straight back.
+            wm_state = dpy.intern_atom("WM_STATE")
+            box.change_attributes(event_mask=X.StructureNotifyMask)
+            dpy.sync()
+            dpy.screen().root.send_event(protocol.event.ClientMessage(
+                window=box, client_type=dpy.intern_atom("WM_CHANGE_STATE"),
+                data=(32, [Xutil.IconicState, 0, 0, 0, 0])),
+                event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            dpy.flush()
+
+            # The box is taken off the screen and put back, in the order the X server
+            # reports, however fast the two follow each other.
+            seen = []
+
+            def put_back():
+                while dpy.pending_events():
+                    event = dpy.next_event()
+                    if event.type in (X.UnmapNotify, X.MapNotify) and event.window == box:
+                        seen.append(event.type)
+                return seen[-2:] == [X.UnmapNotify, X.MapNotify]
+            wait_for("the box to be minimised and come back", put_back)
+
+            def state(x_window):
+                value = x_window.get_full_property(wm_state, wm_state)
+                return value.value[0] if value else None
+            wait_for("the box, and the window, to stay up", lambda: state(
+                box) == Xutil.NormalState and state(main_windows[0]) == Xutil.NormalState)
         self.reader.close_box("出现错误，未能打开下载页面")
 
 

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -574,45 +575,63 @@ void FmainTest::closingIsSignalled() {
 }
 
 void FmainTest::focusedPanelShowsAFocusFrame_data() {
-    QTest::addColumn<QString>("before");  // the stop before the panel in the Tab order
+    QTest::addColumn<QString>("from");    // the panel's neighbour in the Tab order
+    QTest::addColumn<bool>("backwards");  // the panel is reached with Shift+Tab from there
     QTest::addColumn<QString>("panel");
+    QTest::addColumn<QRect>("shown");  // where the window shows the frame
 
-    QTest::newRow("the announcement band")
-        << QStringLiteral("Picjb(0)") << QStringLiteral("Picjb(1)");
-    QTest::newRow("the form band") << QStringLiteral("Picjb(1)") << QStringLiteral("Picjb(2)");
+    QTest::newRow("the announcement band") << QStringLiteral("Picjb(0)") << false
+                                           << QStringLiteral("Picjb(1)") << QRect(0, 0, 653, 99);
+    QTest::newRow("the form band") << QStringLiteral("Picjb(1)") << false
+                                   << QStringLiteral("Picjb(2)") << QRect(0, 98, 653, 139);
     QTest::newRow("the demo frame, before its page")
-        << QStringLiteral("C_zdy(1)") << QStringLiteral("Pic_kuang");
+        << QStringLiteral("C_zdy(1)") << false << QStringLiteral("Pic_kuang")
+        << QRect(0, 236, 653, 465);
+    // Two panels below the window's bottom edge: the frame runs along that edge, under
+    // the panel's columns, as far as the window shows them.
+    QTest::newRow("the empty panel, below the right of the window")
+        << QStringLiteral("Picjb(1)") << true << QStringLiteral("Picjb(0)")
+        << QRect(428, 699, 227, 4);
+    QTest::newRow("the hidden buttons' panel, below the left of the window")
+        << QStringLiteral("Cf") << true << QStringLiteral("Picjb(4)") << QRect(12, 699, 249, 4);
 }
 
 // A panel that the Tab key reaches shows that it has the focus, with the focus frame of a
-// button, over its children, and no more once the focus moves on.
+// button, over its children and the window's other controls, where the window shows it;
+// and no more once the focus moves on.
 void FmainTest::focusedPanelShowsAFocusFrame() {
-    QFETCH(QString, before);
+    QFETCH(QString, from);
+    QFETCH(bool, backwards);
     QFETCH(QString, panel);
+    QFETCH(QRect, shown);
     m_window->C_gn(0)->setEnabled(true);
     showActive();
-    QWidget* previous = widgetByLabel(*m_window, before);
+    QWidget* neighbour = widgetByLabel(*m_window, from);
     QWidget* box = widgetByLabel(*m_window, panel);
-    previous->setFocus(Qt::OtherFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), previous);
-    const QImage unfocused = box->grab().toImage();
+    neighbour->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), neighbour);
+    const QImage unfocused = m_window->grab(shown).toImage();
 
-    QTest::keyClick(previous, Qt::Key_Tab);
+    QTest::keyClick(neighbour, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
     QCOMPARE(QApplication::focusWidget(), box);
-    const QImage focused = box->grab().toImage();
+    const QImage focused = m_window->grab(shown).toImage();
     QCOMPARE(focused.size(), unfocused.size());
-    // The frame runs round the panel's edge, children or not.
+    // The frame runs round the shown part's edge, children or not.
     const int middle = unfocused.height() / 2;
+    const int centre = unfocused.width() / 2;
     QVERIFY(focused.pixel(0, middle) != unfocused.pixel(0, middle));
-    QVERIFY(focused.pixel(focused.width() / 2, 0) != unfocused.pixel(unfocused.width() / 2, 0));
+    QVERIFY(focused.pixel(centre, 0) != unfocused.pixel(centre, 0));
     QVERIFY(focused.pixel(focused.width() - 1, middle) !=
             unfocused.pixel(unfocused.width() - 1, middle));
+    QVERIFY(focused.pixel(centre, focused.height() - 1) !=
+            unfocused.pixel(centre, unfocused.height() - 1));
 
-    // Away from the panel, it looks as before (its edge; a child may have the focus now).
+    // Away from the panel, it looks as before (its sides; a child may have the focus now,
+    // and the next panel, which overlaps this one by a pixel, its frame along that row).
     QTest::keyClick(box, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != box);
-    const QImage after = box->grab().toImage();
-    for (int y = 0; y < after.height(); ++y) {
+    const QImage after = m_window->grab(shown).toImage();
+    for (int y = 1; y < after.height() - 1; ++y) {
         QCOMPARE(after.pixel(0, y), unfocused.pixel(0, y));
         QCOMPARE(after.pixel(after.width() - 1, y), unfocused.pixel(unfocused.width() - 1, y));
     }

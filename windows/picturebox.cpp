@@ -9,9 +9,12 @@
 #include <QFocusFrame>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QResizeEvent>
 #include <QStringList>
@@ -19,6 +22,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -60,23 +64,43 @@ QBrush fillBrush(int fillStyle, Colour fillColour) {
 }
 
 // The sign that a box has the keyboard focus: the focus frame that a button draws, over the
-// box's children, since a child (the demo page) may cover the whole box. A QFocusFrame, so
-// that assistive tools do not take it for a part of the box; it takes neither the mouse nor
-// the keyboard.
+// box's children, since a child (the demo page) may cover the whole box, and over the
+// window's other controls. A QFocusFrame, so that assistive tools do not take it for a
+// part of the box or the window; it takes neither the mouse nor the keyboard.
 class PanelFocusFrame final : public QFocusFrame {
 public:
-    explicit PanelFocusFrame(QWidget* panel) : QFocusFrame(panel) {}
+    PanelFocusFrame(PictureBox* panel, QWidget* host) : QFocusFrame(host), m_panel(panel) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (m_panel == nullptr) {
+            return;
+        }
         QStylePainter painter(this);
         QStyleOptionFocusRect option;
-        option.initFrom(parentWidget());
+        option.initFrom(m_panel);
         option.rect = rect();
-        option.backgroundColor = parentWidget()->palette().color(parentWidget()->backgroundRole());
+        option.backgroundColor = m_panel->palette().color(m_panel->backgroundRole());
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
     }
+
+private:
+    QPointer<PictureBox> m_panel;
 };
+
+// One axis of the focus frame, as (start, length): the part of the box's span [start,
+// start + size) that the window's span [0, extent) shows; where less than `depth` of it
+// shows, `depth` as near to the box as the window allows (along the window's nearest end
+// for a box wholly outside).
+std::pair<int, int> shownSpan(int start, int size, int extent, int depth) {
+    depth = std::clamp(depth, 0, extent);
+    const int first = std::max(start, 0);
+    const int last = std::min(start + size, extent);
+    if (last - first >= depth) {
+        return {first, last - first};
+    }
+    return {std::clamp(start, 0, extent - depth), depth};
+}
 
 }  // namespace
 
@@ -85,12 +109,40 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent), m_foreColor(windows::
     setFocusPolicy(Qt::TabFocus);
 }
 
+QMargins PictureBox::focusFrameMargins() const {
+    const int horizontal = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);
+    const int vertical = style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, this);
+    return {horizontal, vertical, horizontal, vertical};
+}
+
+void PictureBox::placeFocusFrame() {
+    QWidget* host = window();
+    if (host == this) {
+        m_focusFrame->setGeometry(rect());
+        return;
+    }
+    const QPoint origin = mapTo(host, QPoint(0, 0));
+    const QMargins margins = focusFrameMargins();
+    const auto [left, width] =
+        shownSpan(origin.x(), this->width(), host->width(), margins.left() + margins.right());
+    const auto [top, height] =
+        shownSpan(origin.y(), this->height(), host->height(), margins.top() + margins.bottom());
+    m_focusFrame->setGeometry(left, top, width, height);
+}
+
 void PictureBox::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    if (m_focusFrame == nullptr) {
-        m_focusFrame = new PanelFocusFrame(this);
+    QWidget* host = window();
+    if (m_focusFrame != nullptr && m_focusFrame->parentWidget() != host) {
+        delete m_focusFrame;  // the box has moved to another window
     }
-    m_focusFrame->setGeometry(rect());
+    if (m_focusFrame == nullptr) {
+        m_focusFrame = new PanelFocusFrame(this, host);
+        if (host != this) {
+            connect(this, &QObject::destroyed, m_focusFrame, &QObject::deleteLater);
+        }
+    }
+    placeFocusFrame();
     m_focusFrame->raise();
     m_focusFrame->show();
 }
@@ -267,7 +319,14 @@ void PictureBox::paintEvent(QPaintEvent* event) {
 void PictureBox::resizeEvent(QResizeEvent* event) {
     fittedImage();
     if (m_focusFrame != nullptr) {
-        m_focusFrame->setGeometry(rect());
+        placeFocusFrame();
     }
     QWidget::resizeEvent(event);
+}
+
+void PictureBox::moveEvent(QMoveEvent* event) {
+    if (m_focusFrame != nullptr) {
+        placeFocusFrame();
+    }
+    QWidget::moveEvent(event);
 }

@@ -3,11 +3,14 @@
 #include "platform/colour.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QFocusEvent;
+class QMoveEvent;
 class QPaintEvent;
 class QResizeEvent;
 
@@ -16,7 +19,11 @@ class QResizeEvent;
 // measures its inner area in its own scale unit (twips, 15 to the pixel, or pixels), and
 // has no border, so its inner area is the whole widget. It can take the keyboard focus
 // with the Tab key, and shows it as a button does, with the style's focus frame around the
-// box, drawn over its children. Owned by its Qt parent, like any widget.
+// box, drawn over its children and its window's other controls. Where the box lies partly
+// outside its window, the frame runs round the part that the window shows; where it lies
+// wholly outside, the frame runs along the window's edge nearest to it, two frame widths
+// deep, so that the user always sees where the focus is. Owned by its Qt parent, like any
+// widget.
 //
 // Drawing goes to a kept image the size of the box, which the box paints over its
 // background and under its children on every repaint; what was drawn therefore stays
@@ -46,6 +53,10 @@ public:
     // The inner width and height in the scale unit: pixels, or pixels * 15 in twips.
     double scaleWidth() const;
     double scaleHeight() const;
+
+    // The width of the focus frame along each edge: a child that leaves this much of the
+    // box free around it (a native window that would cover the frame) keeps it visible.
+    QMargins focusFrameMargins() const;
 
     void setAutoRedraw(bool on) { m_autoRedraw = on; }
     bool autoRedraw() const { return m_autoRedraw; }
@@ -115,6 +126,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -123,6 +135,8 @@ private:
     QPointF toPixels(double x, double y) const;
     // The kept image, first fitted to the box's present size.
     QImage& fittedImage() const;
+    // Puts the focus frame where the window shows it.
+    void placeFocusFrame();
 
     ScaleMode m_scaleMode = ScaleMode::Twips;
     bool m_autoRedraw = false;
@@ -136,6 +150,7 @@ private:
     // Fitted to the box's size when it is next used: a box that is not shown gets its
     // resize event only when it is shown, yet can be drawn on before that.
     mutable QImage m_image;
-    // Shown while the box has the focus; made at the first focus.
-    QWidget* m_focusFrame = nullptr;
+    // Shown while the box has the focus; made at the first focus, a child of the box's
+    // window, so that it can show where the box itself is out of sight.
+    QPointer<QWidget> m_focusFrame;
 };

@@ -10,12 +10,26 @@ import sys
 from Xlib import X, display, protocol
 
 
+def _top_levels(dpy, net_pid, parent=None, depth=3):
+    """The windows of the root and, under a window manager, those inside its frames (a
+    frame, and a container in it, hold the program's window, which names its process)."""
+    parent = parent or dpy.screen().root
+    for window in parent.query_tree().children:
+        try:
+            if window.get_full_property(net_pid, X.AnyPropertyType) is not None:
+                yield window
+            elif depth > 1:
+                yield from _top_levels(dpy, net_pid, window, depth - 1)
+        except Exception:  # a window that went away while we looked
+            continue
+
+
 def windows_of(dpy, pid, title):
     net_pid = dpy.intern_atom('_NET_WM_PID')
     net_name = dpy.intern_atom('_NET_WM_NAME')
     utf8 = dpy.intern_atom('UTF8_STRING')
     found = []
-    for window in dpy.screen().root.query_tree().children:
+    for window in _top_levels(dpy, net_pid):
         try:
             owner = window.get_full_property(net_pid, X.AnyPropertyType)
             if owner is None or owner.value[0] != pid:
