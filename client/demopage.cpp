@@ -5,7 +5,6 @@
 #include "windows/fmain.h"
 #include "windows/picturebox.h"
 
-#include <QMargins>
 #include <QUrl>
 
 #include <exception>
@@ -16,12 +15,8 @@ void show_demo_page(Fmain& window) {
     try {
         DemoView* view = window.Web1();
         const PictureBox* frame = window.Pic_kuang();
-        // Inside the frame's focus frame: the page is drawn in a native window, which
-        // would cover the frame that shows the focus on Pic_kuang.
-        const QMargins edge = frame->focusFrameMargins();
-        view->setGeometry(edge.left(), edge.top(),
-                          static_cast<int>(frame->scaleWidth()) - edge.left() - edge.right(),
-                          static_cast<int>(frame->scaleHeight()) - edge.top() - edge.bottom());
+        view->resize(static_cast<int>(frame->scaleWidth()), view->height());
+        view->resize(view->width(), static_cast<int>(frame->scaleHeight()));
         view->load(QUrl(软件初始化::base_url + QStringLiteral("pic_show.html")));
         view->setVisible(true);
     } catch (const std::exception&) {

@@ -8,8 +8,7 @@ class Fmain;
 // The demonstration page module: the server's page in the main window's web view.
 namespace 调用IE打开图片 {
 
-// Places Web1 in the inner area of Pic_kuang, inside the frame that shows the focus on
-// Pic_kuang, starts loading base_url + "pic_show.html"
+// Sizes Web1 to the inner area of Pic_kuang, starts loading base_url + "pic_show.html"
 // and shows the view at once, without waiting for the page. A failure in any step ends
 // the procedure silently; a failure before the view is shown leaves Lpic showing. Never
 // throws.

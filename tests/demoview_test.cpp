@@ -66,13 +66,8 @@ void DemoViewTest::theLastStageShowsThePageWithoutScrollBars() {
 
     QVERIFY(view->isVisible());
     const PictureBox* frame = client.window().Pic_kuang();
-    // Inside the frame, leaving room round the page for the frame that shows the focus on
-    // Pic_kuang.
-    const QMargins edge = frame->focusFrameMargins();
-    QVERIFY(edge.left() > 0 && edge.top() > 0 && edge.right() > 0 && edge.bottom() > 0);
-    QCOMPARE(view->geometry(), QRect(0, 0, 653, 465).marginsRemoved(edge));
-    QCOMPARE(QRect(QPoint(0, 0), QSize(int(frame->scaleWidth()), int(frame->scaleHeight()))),
-             QRect(0, 0, 653, 465));
+    QCOMPARE(view->geometry(), QRect(0, 0, 653, 465));
+    QCOMPARE(view->size(), QSize(int(frame->scaleWidth()), int(frame->scaleHeight())));
     QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(server.baseUrl() + QStringLiteral("pic_show.html")),
                               20000);
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
