@@ -167,14 +167,19 @@ class DesktopTest(unittest.TestCase):
 
     def window_pixels(self):
         """The main window as the X server shows it: a function from a point of the window
-        to its (red, green, blue), read off the screen in one image."""
-        from Xlib import X
-        dpy, found = self.x_windows(TITLE)
-        self.assertEqual(len(found), 1)
-        geometry = found[0].get_geometry()
-        origin = found[0].translate_coords(dpy.screen().root, 0, 0)
-        image = dpy.screen().root.get_image(-origin.x, -origin.y, geometry.width,
-                                            geometry.height, X.ZPixmap, 0xffffffff)
+        to its (red, green, blue), read off the screen in one image. Its own connection,
+        closed at once: it is called again and again while a test polls."""
+        from Xlib import X, display as xdisplay
+        dpy = xdisplay.Display(self.display.name)
+        try:
+            found = x11window.windows_of(dpy, self.client.pid, TITLE)
+            self.assertEqual(len(found), 1)
+            geometry = found[0].get_geometry()
+            origin = found[0].translate_coords(dpy.screen().root, 0, 0)
+            image = dpy.screen().root.get_image(-origin.x, -origin.y, geometry.width,
+                                                geometry.height, X.ZPixmap, 0xffffffff)
+        finally:
+            dpy.close()
         data, width = image.data, geometry.width
 
         def pixel(x, y):
@@ -318,10 +323,11 @@ class DesktopTest(unittest.TestCase):
         self.reader.close_box("出现错误，未能打开下载页面")
 
     # Where the focus frame of each panel shows, in the window's pixels: the panels below
-    # the window's bottom edge show it along that edge, under their columns.
-    PANEL_FRAMES = [("效果展示图", (0, 236, 653, 465)),
-                    ("隐藏按钮区", (12, 699, 249, 4)),
-                    ("空白区域", (428, 699, 227, 4))]
+    # the window's bottom edge show it along that edge, under their columns, and the page's
+    # frame, covered by the page's native window, along its top edge, just above it.
+    PANEL_FRAMES = [("效果展示图", (0, 234, 653, 2)),
+                    ("隐藏按钮区", (12, 701, 249, 2)),
+                    ("空白区域", (428, 701, 227, 2))]
     FACE = (224, 224, 224)
     GREEN_PAGE = ("<!DOCTYPE html><html><body style=\"margin:0;background:#008000\""
                   " onload=\"requestAnimationFrame(function () { new Image().src = 'shown'; })\">"
@@ -329,27 +335,17 @@ class DesktopTest(unittest.TestCase):
 
     GREEN = (0, 128, 0)
 
+    # The page's frame in the window: the page fills it.
+    PAGE_FRAME = (0, 236, 653, 465)
+
     def page_drawn(self):
         """Waits until the page shows, and returns the window's pixels then."""
-        left, top, width, height = self.PANEL_FRAMES[0][1]
+        left, top, width, height = self.PAGE_FRAME
 
         def drawn():
             pixel = self.window_pixels()
             return pixel if pixel(left + width // 2, top + height // 2) == self.GREEN else None
         return wait_for("the page drawn", drawn)
-
-    def test_the_page_leaves_its_frame_round_it_visible(self):
-        self.start({"list.txt": "[ok]", "pic_show.html": self.GREEN_PAGE})
-        pixel = self.page_drawn()
-        left, top, width, height = self.PANEL_FRAMES[0][1]
-        # The page fills the frame but for its edge, where the frame's own face shows (and
-        # its focus frame, when it has the focus).
-        for x, y in [(left, top + height // 2), (left + width - 1, top + height // 2),
-                     (left + width // 2, top), (left + width // 2, top + height - 1)]:
-            self.assertEqual(pixel(x, y), self.FACE, (x, y))
-        for x, y in [(left + 2, top + height // 2), (left + width - 3, top + height // 2),
-                     (left + width // 2, top + 2), (left + width // 2, top + height - 3)]:
-            self.assertEqual(pixel(x, y), self.GREEN, (x, y))
 
     def test_the_tab_key_shows_where_it_lands_on_each_panel(self):
         window = self.start({"list.txt": "[ok]", "pic_show.html": self.GREEN_PAGE})

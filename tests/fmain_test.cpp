@@ -591,9 +591,9 @@ void FmainTest::focusedPanelShowsAFocusFrame_data() {
     // the panel's columns, as far as the window shows them.
     QTest::newRow("the empty panel, below the right of the window")
         << QStringLiteral("Picjb(1)") << true << QStringLiteral("Picjb(0)")
-        << QRect(428, 699, 227, 4);
+        << QRect(428, 701, 227, 2);
     QTest::newRow("the hidden buttons' panel, below the left of the window")
-        << QStringLiteral("Cf") << true << QStringLiteral("Picjb(4)") << QRect(12, 699, 249, 4);
+        << QStringLiteral("Cf") << true << QStringLiteral("Picjb(4)") << QRect(12, 701, 249, 2);
 }
 
 // A panel that the Tab key reaches shows that it has the focus, with the focus frame of a

@@ -123,11 +123,27 @@ void PictureBox::placeFocusFrame() {
     }
     const QPoint origin = mapTo(host, QPoint(0, 0));
     const QMargins margins = focusFrameMargins();
-    const auto [left, width] =
-        shownSpan(origin.x(), this->width(), host->width(), margins.left() + margins.right());
-    const auto [top, height] =
-        shownSpan(origin.y(), this->height(), host->height(), margins.top() + margins.bottom());
+    const auto [left, width] = shownSpan(origin.x(), this->width(), host->width(), margins.left());
+    const int depth = margins.top();
+    if (isCoveredByNativeChild()) {
+        // Nothing drawn on the window shows through a native window: the frame runs along
+        // the box's top edge, just outside it.
+        m_focusFrame->setGeometry(left, std::clamp(origin.y() - depth, 0, host->height() - depth),
+                                  width, depth);
+        return;
+    }
+    const auto [top, height] = shownSpan(origin.y(), this->height(), host->height(), depth);
     m_focusFrame->setGeometry(left, top, width, height);
+}
+
+bool PictureBox::isCoveredByNativeChild() const {
+    const auto children = findChildren<QWidget*>();
+    return std::any_of(children.begin(), children.end(), [this](const QWidget* child) {
+        // A window container holds a window of its own (it is no native widget itself).
+        const bool native = child->internalWinId() != 0 || child->inherits("QWindowContainer");
+        return native && child->isVisible() &&
+               QRect(child->mapTo(this, QPoint(0, 0)), child->size()).contains(rect());
+    });
 }
 
 void PictureBox::focusInEvent(QFocusEvent* event) {

@@ -21,9 +21,10 @@ class QResizeEvent;
 // with the Tab key, and shows it as a button does, with the style's focus frame around the
 // box, drawn over its children and its window's other controls. Where the box lies partly
 // outside its window, the frame runs round the part that the window shows; where it lies
-// wholly outside, the frame runs along the window's edge nearest to it, two frame widths
-// deep, so that the user always sees where the focus is. Owned by its Qt parent, like any
-// widget.
+// wholly outside, a line of the frame's width runs along the window's edge nearest to it;
+// where a native window inside the box (the demo page's) covers it, such a line runs along
+// the box's top edge, just outside it: the user always sees where the focus is. Owned by
+// its Qt parent, like any widget.
 //
 // Drawing goes to a kept image the size of the box, which the box paints over its
 // background and under its children on every repaint; what was drawn therefore stays
@@ -137,6 +138,8 @@ private:
     QImage& fittedImage() const;
     // Puts the focus frame where the window shows it.
     void placeFocusFrame();
+    // Whether a native window inside the box (the demo page's) covers all of it.
+    bool isCoveredByNativeChild() const;
 
     ScaleMode m_scaleMode = ScaleMode::Twips;
     bool m_autoRedraw = false;
