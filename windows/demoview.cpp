@@ -3,6 +3,7 @@
 #include "windows/demoengine.h"
 #include "windows/demoengine_location.h"
 
+#include "platform/messagebox.h"
 #include "platform/webengineenv.h"
 
 #include <QApplication>
@@ -17,6 +18,10 @@
 #include <utility>
 
 namespace {
+
+// How long a press into the page waits for the page's window to take the keyboard: the
+// desktop's time for moving it there, on a busy machine too.
+constexpr qint64 kPressAwaitsPageMs = 3000;
 
 // The engine module, loaded once for the program and kept to its end.
 MakeDemoEngine engineMaker(QString* error) {
@@ -38,6 +43,27 @@ MakeDemoEngine engineMaker(QString* error) {
     }
     *error = failure;
     return maker;
+}
+
+// The page's question in the program's own box, titled as its other boxes are; the text
+// stays plain text.
+void askUser(const DemoEngine::Question& question, const DemoEngine::Answer& answer) {
+    using Kind = DemoEngine::Question::Kind;
+    switch (question.kind) {
+        case Kind::Notice:
+            platform::showMessageBox(question.text);
+            answer(true, QString());
+            break;
+        case Kind::Confirmation:
+            answer(platform::askInMessageBox(question.text), QString());
+            break;
+        case Kind::Entry: {
+            QString entry = question.entry;
+            const bool accepted = platform::askInMessageBox(question.text, QString(), &entry);
+            answer(accepted, entry);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -69,7 +95,13 @@ bool DemoView::loadEngine() {
     events.documentComplete = [this](const QUrl& url) { emit DocumentComplete(url); };
     events.newWindowRequested = [this](const QUrl& url) { emit newWindowRequested(url); };
     events.focusLeaves = [this](bool forward) { leavePage(forward); };
-    events.pagePressed = [this] { m_userEntersPage = true; };
+    events.pagePressed = [this] {
+        m_userEntersPage = true;
+        m_pressedAt.start();
+    };
+    events.pageAsks = [](const DemoEngine::Question& question, const DemoEngine::Answer& answer) {
+        askUser(question, answer);
+    };
     // From the event loop: the engine is still telling its page about the end.
     events.rendererEnded = [this] { QTimer::singleShot(0, this, &DemoView::onRendererEnded); };
     m_engine.reset(make(this, std::move(events)));
@@ -108,6 +140,7 @@ bool DemoView::loadEngine() {
                 return;
             }
             m_userEntersPage = false;
+            m_pressedAt.invalidate();
             m_pageHadKeyboard = true;
         } else if (focused == window()->windowHandle()) {
             if (m_pageHadKeyboard && QApplication::focusWidget() == nullptr && isVisible()) {
@@ -115,7 +148,15 @@ bool DemoView::loadEngine() {
                 m_engine->takeFocus(Qt::ActiveWindowFocusReason);
             } else {
                 m_pageHadKeyboard = false;
-                m_userEntersPage = false;
+                // A press into the page of a window in the background gives the keyboard to
+                // the main window first (the X server's focus enters its tree) and to the
+                // page's window right after: the press still stands. Had it gone for
+                // good, the page's window would be sent back as soon as it took the keyboard,
+                // and the element clicked would lose it with whatever it had opened (a
+                // list).
+                if (!(m_pressedAt.isValid() && !m_pressedAt.hasExpired(kPressAwaitsPageMs))) {
+                    m_userEntersPage = false;
+                }
             }
         }
     });
@@ -130,6 +171,7 @@ void DemoView::onRendererEnded() {
     const bool pageHadKeyboard = QGuiApplication::focusWindow() == m_engine->pageWindow();
     m_pageHadKeyboard = false;
     m_userEntersPage = false;
+    m_pressedAt.invalidate();
     const bool reloading = !m_reloadedOnce;
     if (reloading) {
         m_reloadedOnce = true;
@@ -218,6 +260,7 @@ void DemoView::leavePage(bool forward) {
     // focus, and with it the window takes the keyboard back.
     m_pageHadKeyboard = false;
     m_userEntersPage = false;
+    m_pressedAt.invalidate();
     QWidget* next = this;
     do {
         next = forward ? next->nextInFocusChain() : next->previousInFocusChain();

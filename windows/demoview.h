@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
@@ -91,5 +92,6 @@ private:
     bool m_pageHadKeyboard = false;  // when its window last went to the background
     bool m_userEntersPage = false;   // a click or a Tab into the page, not yet answered
     bool m_reloadedOnce = false;     // after its renderer ended, in this run
+    QElapsedTimer m_pressedAt;       // the user's press into the page, not yet answered
     QPointer<QWidget> m_formFocus;   // the window's control that last had the focus
 };
