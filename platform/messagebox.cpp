@@ -5,8 +5,8 @@
 #include "windowframe.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>

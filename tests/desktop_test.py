@@ -272,7 +272,13 @@ class DesktopTest(unittest.TestCase):
         # tells it where the pointer goes too.
         select = (f"<select {at(40, 40, 200, 30)} onchange=\"new Image().src = "
                   "'chose?v=' + this.value\"><option value=a>一号</option>"
-                  "<option value=b>二号</option><option value=c>三号</option></select>")
+                  "<option value=b>二号</option><option value=c>三号</option></select>"
+                  # A text field with suggestions, which the engine lists in a popup of
+                  # its own (Qt Quick Controls).
+                  f"<input list=\"fruits\" {at(40, 200, 200, 30)} onchange=\"new Image()"
+                  ".src = 'chose?v=' + this.value\"><datalist id=\"fruits\">"
+                  "<option value=\"apple\"><option value=\"apricot\"><option value=\"banana\">"
+                  "</datalist>")
         window = self.start({"list.txt": "[ok]", "pic_show.html": (
             "<!DOCTYPE html><html><head><meta charset=\"GBK\"></head>"
             "<body style=\"margin:0\" onload=\"requestAnimationFrame(function () {"
@@ -290,8 +296,8 @@ class DesktopTest(unittest.TestCase):
 
         def pick(row, value):
             # The list's rows share its height: from under the select to its bottom line.
-            picture = clientsession.Screenshot(self.display.name, left + 190, below, 1, 150)
-            bottom = max(y for y in range(below, below + 150)
+            picture = clientsession.Screenshot(self.display.name, left + 190, below, 1, 100)
+            bottom = max(y for y in range(below, below + 100)
                          if picture.pixel(left + 190, y) != (255, 255, 255))
             height = (bottom - below) / 3
             before = len(self.stub.asked("chose"))
@@ -317,6 +323,24 @@ class DesktopTest(unittest.TestCase):
         self.click(left + 140, top + 55)
         wait_for("the list to open at the first click", list_shown, 10)
         pick(1, "b")
+
+        # The text field's suggestions for what is typed, under it, where the page is white;
+        # the first is taken with the keys.
+        self.hover_page(window, 140, 215)
+        self.click(left + 140, top + 215)
+        x_input(self.display.name, [("type", "ap")])
+
+        def suggestions_shown():
+            picture = clientsession.Screenshot(self.display.name, left + 40, top + 232, 200, 40)
+            return any(picture.pixel(x, y) != (255, 255, 255)
+                       for x in range(left + 44, left + 236, 2)
+                       for y in range(top + 234, top + 270, 2))
+        wait_for("the suggestions to show", suggestions_shown, 10)
+        self.keep_picture("suggestions", (left - 2, top + 180, 300, 110))
+        before = len(self.stub.asked("chose"))
+        x_input(self.display.name, [("key", "Down"), ("key", "Return"), ("key", "Tab")])
+        wait_for("the page to take the suggestion", lambda: len(self.stub.asked("chose")) > before)
+        self.assertEqual(self.stub.asked("chose")[-1]["target"].rsplit("=", 1)[-1], "apple")
         self.assertEqual(self.reader.box_texts(), [])
 
     def test_the_pages_questions_are_boxes_of_the_program_answered_by_the_user(self):

@@ -411,9 +411,9 @@ private:
     bool m_closing = false;
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
     bool m_awaitingWindow = false;
-    bool m_windowAllowed = false;  // the user's last press in the page, not yet answered
-    bool m_questionOpen = false;   // one of the page's questions waits for the user
-    QPointer<QObject> m_question;  // its request
+    bool m_windowAllowed = false;            // the user's last press in the page, not yet answered
+    bool m_questionOpen = false;             // one of the page's questions waits for the user
+    QPointer<QObject> m_question;            // its request
     int m_questionsLeft = kQuestionsAPress;  // since the user's last press in the page
     QElapsedTimer m_sincePress;
 };
