@@ -13,6 +13,7 @@ usage: desktop_test.py CLIENT STUB [unittest options]
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -64,9 +65,11 @@ class DesktopTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="kc-desktop-")
         self.addCleanup(shutil.rmtree, self.folder, True)
 
-    def start(self, content, screen="1280x1024x24", env=None):
+    def start(self, content, screen="1280x1024x24", env=None, window_manager=False):
         self.display = XvfbDisplay(screen)
         self.addCleanup(self.display.close)
+        if window_manager:
+            self.start_window_manager()
         self.stub = Stub(STUB, self.folder, content)
         self.addCleanup(self.stub.close)
         self.browser = RecordingBrowser(os.path.join(self.folder, "browser"))
@@ -82,6 +85,21 @@ class DesktopTest(unittest.TestCase):
             CAPTCHA_SHOWN, self.reader.captcha_label(window).name))
         wait_for("the demo page to be shown", lambda: self.stub.asked("shown"))
         return window
+
+    def start_window_manager(self):
+        """A window manager on the display (openbox), which gives a window the keyboard at
+        every click into it, before the click, as many do; once it has taken the screen."""
+        from Xlib import X, display as xdisplay
+        manager = clientsession.start(
+            ["openbox", "--sm-disable"],
+            {**clientsession.environment_without_desktop(), "DISPLAY": self.display.name},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(clientsession.stop, manager)
+        dpy = xdisplay.Display(self.display.name)
+        self.addCleanup(dpy.close)
+        supporting = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        wait_for("the window manager", lambda: dpy.screen().root.get_full_property(
+            supporting, X.AnyPropertyType) is not None)
 
     def x_windows(self, title):
         from Xlib import display as xdisplay
@@ -158,9 +176,11 @@ class DesktopTest(unittest.TestCase):
         other.set_wm_name("another program")
         other.map()
         dpy.sync()
+        # Refused while a window manager has yet to show the window: tried again.
+        from Xlib.error import CatchError
         wait_for("the other window to take the keyboard", lambda: (
-            other.set_input_focus(X.RevertToParent, X.CurrentTime), dpy.sync(),
-            not clientsession.has_state(window, pyatspi.STATE_ACTIVE))[-1])
+            other.set_input_focus(X.RevertToParent, X.CurrentTime, onerror=CatchError()),
+            dpy.sync(), not clientsession.has_state(window, pyatspi.STATE_ACTIVE))[-1])
 
     def keep_picture(self, name, box):
         """Keeps a picture of that part of the screen in KC_DESKTOP_SCREENSHOTS, if set."""
@@ -268,6 +288,12 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(self.reader.box_texts(), [])
 
     def test_one_click_opens_a_list_of_the_page_and_the_click_on_a_choice_takes_it(self):
+        self.check_the_pages_lists(window_manager=False)
+
+    def test_the_pages_lists_under_a_window_manager_that_takes_every_click_first(self):
+        self.check_the_pages_lists(window_manager=True)
+
+    def check_the_pages_lists(self, window_manager):
         # A select, 200 x 30 at (40, 40), which tells the service each choice; the page
         # tells it where the pointer goes too.
         select = (f"<select {at(40, 40, 200, 30)} onchange=\"new Image().src = "
@@ -283,7 +309,7 @@ class DesktopTest(unittest.TestCase):
             "<!DOCTYPE html><html><head><meta charset=\"GBK\"></head>"
             "<body style=\"margin:0\" onload=\"requestAnimationFrame(function () {"
             " new Image().src = 'shown'; })\" onmousemove=\"new Image().src = 'hover'\">"
-            f"{select}</body></html>")})
+            f"{select}</body></html>")}, window_manager=window_manager)
         left, top = self.page_origin(window)
         below = top + 71  # the first row under the select, where the page is white
 
@@ -310,7 +336,8 @@ class DesktopTest(unittest.TestCase):
         self.hover_page(window, 140, 55)
         self.click(left + 140, top + 55)
         wait_for("the list to open at the first click", list_shown, 10)
-        self.keep_picture("select-list", (left - 2, top - 2, 300, 200))
+        if not window_manager:
+            self.keep_picture("select-list", (left - 2, top - 2, 300, 200))
         pick(2, "c")
 
         # The same from the form: its entry has the keyboard, one click opens the list.
@@ -336,7 +363,8 @@ class DesktopTest(unittest.TestCase):
                        for x in range(left + 44, left + 236, 2)
                        for y in range(top + 234, top + 270, 2))
         wait_for("the suggestions to show", suggestions_shown, 10)
-        self.keep_picture("suggestions", (left - 2, top + 180, 300, 110))
+        if not window_manager:
+            self.keep_picture("suggestions", (left - 2, top + 180, 300, 110))
         before = len(self.stub.asked("chose"))
         x_input(self.display.name, [("key", "Down"), ("key", "Return"), ("key", "Tab")])
         wait_for("the page to take the suggestion", lambda: len(self.stub.asked("chose")) > before)

@@ -7,6 +7,7 @@
 #include "platform/webengineenv.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLibrary>
@@ -22,6 +23,10 @@ namespace {
 // How long a press into the page waits for the page's window to take the keyboard: the
 // desktop's time for moving it there, on a busy machine too.
 constexpr qint64 kPressAwaitsPageMs = 3000;
+
+// How long the main window, given the keyboard with the pointer over the form after the page
+// had it, waits for a click into a control before the page takes the keyboard back.
+constexpr int kClickAwaitedMs = 500;
 
 // The engine module, loaded once for the program and kept to its end.
 MakeDemoEngine engineMaker(QString* error) {
@@ -144,8 +149,20 @@ bool DemoView::loadEngine() {
             m_pageHadKeyboard = true;
         } else if (focused == window()->windowHandle()) {
             if (m_pageHadKeyboard && QApplication::focusWidget() == nullptr && isVisible()) {
-                m_userEntersPage = true;
-                m_engine->takeFocus(Qt::ActiveWindowFocusReason);
+                // Not at once: a window manager that gives the window the keyboard at a
+                // click into it does so just before the click, and a click into a control of
+                // the form gives that the focus instead. With the pointer over the form, the
+                // click has a while to come.
+                const QPoint pointer = QCursor::pos();
+                const bool overForm = window()->rect().contains(window()->mapFromGlobal(pointer)) &&
+                                      !rect().contains(mapFromGlobal(pointer));
+                QTimer::singleShot(overForm ? kClickAwaitedMs : 0, this, [this] {
+                    if (m_engine && m_pageHadKeyboard && QApplication::focusWidget() == nullptr &&
+                        QGuiApplication::focusWindow() == window()->windowHandle() && isVisible()) {
+                        m_userEntersPage = true;
+                        m_engine->takeFocus(Qt::ActiveWindowFocusReason);
+                    }
+                });
             } else {
                 m_pageHadKeyboard = false;
                 // A press into the page of a window in the background gives the keyboard to

@@ -184,6 +184,17 @@ public:
     QWindow* pageWindow() const override { return m_view; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A desktop that gives the main window the keyboard at every click into it (the
+        // window manager's own click to focus) takes it from the page's window on the way,
+        // at a click into the page too: the page would lose its element's focus, and with
+        // it what that has open, before the click reaches it (a select's list closes under
+        // the click that picks from it). The main window gives the page the keyboard
+        // straight back (DemoView); meanwhile the page is not told.
+        if (watched == m_view && event->type() == QEvent::FocusOut &&
+            QGuiApplication::focusWindow() == m_holder->window()->windowHandle() &&
+            m_holder->rect().contains(m_holder->mapFromGlobal(QCursor::pos()))) {
+            return true;
+        }
         if (watched == m_view && isUsersPress(event)) {
             m_windowAllowed = true;
             m_sincePress.start();
