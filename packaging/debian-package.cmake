@@ -30,10 +30,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # under the names of the release the package is built on (libqt6core6 on Debian 12,
 # libqt6core6t64 on 13): a package is for that release. Nothing links what the Chinese
 # interface needs: a Song (serif) CJK face for the captions, and Qt's Chinese translations
-# for the toolkit's own texts; nor the QML modules that the demo page loads.
+# for the toolkit's own texts; nor the QML modules that the demo page loads (the web view,
+# its worker scripts, and the controls and templates of the engine's list of a text
+# field's suggestions).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-noto-cjk | fonts-arphic-uming, qt6-translations-l10n, qml6-module-qtwebengine, qml6-module-qtqml-workerscript")
+    "fonts-noto-cjk | fonts-arphic-uming, qt6-translations-l10n, qml6-module-qtwebengine, qml6-module-qtqml-workerscript, qml6-module-qtquick-controls, qml6-module-qtquick-templates")
 # Servers reached over https:// need the certificate authorities; on a Wayland desktop,
 # Qt's Wayland platform lets the window run there natively rather than through Xwayland;
 # link buttons hand their addresses to the desktop's opener, xdg-open.

@@ -361,6 +361,13 @@ def owning_packages(checks, soname, architecture, linker_cache):
             # On a merged /usr, dpkg knows a file by the name its package gave it, which
             # may be the one with or without /usr.
             paths.add(path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path)
+    owners = holders(paths, architecture)
+    checks.check(owners, "no installed %s package holds %s (paths %s)" % (architecture, soname, sorted(paths)))
+    return owners
+
+
+def holders(paths, architecture):
+    """The packages of this system, for the architecture, that hold one of the files."""
     owners = set()
     for path in sorted(paths):
         result = subprocess.run(["dpkg-query", "--search", path], capture_output=True, text=True)
@@ -373,8 +380,33 @@ def owning_packages(checks, soname, architecture, linker_cache):
                 package, _, owner_architecture = owner.partition(":")
                 if owner_architecture in ("", architecture):
                     owners.add(package)
-    checks.check(owners, "no installed %s package holds %s (paths %s)" % (architecture, soname, sorted(paths)))
     return owners
+
+
+# The QML modules that the demo page is made of: the web view, the worker scripts it
+# imports, and the controls (on their templates) that the engine draws the list of a text
+# field's suggestions (a datalist) with. Nothing links them.
+PAGE_QML_MODULES = ("QtWebEngine", "QtQml/WorkerScript", "QtQuick/Controls", "QtQuick/Templates")
+
+
+def check_qml_dependencies(checks, architecture, groups):
+    """Each QML module of the page is where the installed program looks for it (the
+    toolkit's QML folder), and Depends names a package that holds it there."""
+    result = checks.run(["qtpaths6", "--query", "QT_INSTALL_QML"])
+    if not result:
+        return
+    folder = result.stdout.strip()
+    names = set().union(*groups)
+    for module in PAGE_QML_MODULES:
+        qmldir = os.path.join(folder, module, "qmldir")
+        if not checks.check(os.path.isfile(qmldir), "the program finds no QML module %s: no %s"
+                            % (module.replace("/", "."), qmldir)):
+            continue
+        paths = {qmldir, qmldir[len("/usr"):] if qmldir.startswith("/usr/") else "/usr" + qmldir}
+        owners = holders(paths, architecture)
+        checks.check(owners and owners & names, "Depends names none of %s, which hold the QML "
+                     "module %s: %s" % (sorted(owners), module.replace("/", "."), " | ".join(
+                         sorted(names))))
 
 
 def check_library_dependencies(checks, root, found, architecture, groups):
@@ -444,8 +476,10 @@ def test_deb(checks, options):
         groups = dependency_names(fields["Depends"])
         names = set().union(*groups)
         # Nothing links the QML modules of the demo page: they come from us.
-        for module in ("qml6-module-qtwebengine", "qml6-module-qtqml-workerscript"):
+        for module in ("qml6-module-qtwebengine", "qml6-module-qtqml-workerscript",
+                       "qml6-module-qtquick-controls", "qml6-module-qtquick-templates"):
             checks.check(module in names, "Depends lacks %s: %s" % (module, fields["Depends"]))
+        check_qml_dependencies(checks, fields["Architecture"], groups)
         # The captions ask for a Song face: the font dependency is one, whichever
         # alternative apt picks.
         song_faces = {"fonts-noto-cjk", "fonts-arphic-uming"}

@@ -5,12 +5,15 @@
 #include "windowframe.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -305,6 +308,47 @@ void showMessageBox(const QString& text, const QString& title) {
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
+}
+
+bool askInMessageBox(const QString& text, const QString& title, QString* entry) {
+    FittingBox box(boxOwner());
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(title.isNull() ? runtime().appTitle : title);
+    box.setText(shownText(text));
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    QLineEdit* field = nullptr;
+    if (entry != nullptr) {
+        // Into the box's own grid, on a row of its own between the text and the buttons,
+        // so that the box's fitting measures it with the rest.
+        auto* grid = qobject_cast<QGridLayout*>(box.layout());
+        auto* buttons = box.findChild<QDialogButtonBox*>();
+        if (grid != nullptr && buttons != nullptr) {
+            int row = 0;
+            int column = 0;
+            int rows = 0;
+            int columns = 0;
+            grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rows, &columns);
+            grid->removeWidget(buttons);
+            field = new QLineEdit(*entry, &box);
+            field->setObjectName(QStringLiteral("messageBoxEntry"));
+            field->setAccessibleName(box.text());  // the question it answers
+            grid->addWidget(field, row, 1, 1, 1);
+            grid->addWidget(buttons, row + 1, column, rows, columns);
+            field->selectAll();
+            field->setFocus();
+        }
+    }
+    if (box.exec() != QMessageBox::Ok) {
+        return false;
+    }
+    if (field != nullptr) {
+        *entry = field->text();
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -28,6 +28,14 @@ namespace platform {
 // behind the window it blocks. Without either it belongs to no window.
 void showMessageBox(const QString& text, const QString& title = QString());
 
+// Asks the user, in a box as showMessageBox's (the same owner, title, plain text and fit),
+// with the buttons OK and Cancel; given an `entry`, the box also holds an entry, beneath
+// the text, that starts with *entry and has the keyboard, and *entry takes what it holds
+// when the user presses OK. Returns true for OK (or Return), false for Cancel, Escape or
+// the close button, and then leaves *entry as it was.
+bool askInMessageBox(const QString& text, const QString& title = QString(),
+                     QString* entry = nullptr);
+
 // Makes `window` the main window that message boxes belong to; it may go at any time,
 // and a later call replaces it. The main window calls it when it is made.
 void setMessageBoxOwner(QWidget* window);

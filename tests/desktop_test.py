@@ -152,6 +152,45 @@ class DesktopTest(unittest.TestCase):
         return [parse_qs(urlsplit(r["target"]).query).get("v", [""])[0]
                 for r in self.stub.asked("typed")]
 
+    def hover_page(self, window, x, y):
+        """Moves the pointer onto the page at (x, y) of its own coordinates, without a
+        press, until the page has seen it there ("hover"): the engine takes the mouse only
+        once its inner window is ready."""
+        left, top = self.page_origin(window)
+        before = len(self.stub.asked("hover"))
+        for step in range(100):
+            x_input(self.display.name, [("move", left + x + step % 3, top + y)])
+            try:
+                wait_for("the page to see the pointer",
+                         lambda: len(self.stub.asked("hover")) > before, 0.3)
+                return
+            except AssertionError:
+                continue
+        raise AssertionError(f"the page never saw the pointer at {x}, {y}")
+
+    def another_program_in_front(self, window):
+        """Another program's window, which takes the keyboard: the client is not active."""
+        from Xlib import X
+        dpy, _ = self.x_windows(TITLE)
+        screen = dpy.screen()
+        other = screen.root.create_window(0, 0, 300, 200, 0, screen.root_depth,
+                                          background_pixel=screen.white_pixel)
+        other.set_wm_name("another program")
+        other.map()
+        dpy.sync()
+        # Refused while a window manager has yet to show the window: tried again.
+        from Xlib.error import CatchError
+        wait_for("the other window to take the keyboard", lambda: (
+            other.set_input_focus(X.RevertToParent, X.CurrentTime, onerror=CatchError()),
+            dpy.sync(), not clientsession.has_state(window, pyatspi.STATE_ACTIVE))[-1])
+
+    def keep_picture(self, name, box):
+        """Keeps a picture of that part of the screen in KC_DESKTOP_SCREENSHOTS, if set."""
+        folder = os.environ.get("KC_DESKTOP_SCREENSHOTS")
+        if folder:
+            clientsession.Screenshot(self.display.name, *box).save(
+                os.path.join(folder, f"desktop_test-{name}.png"))
+
     def placed(self, screen, scale):
         """Where the main window is on the screen, in the X server's pixels: (x, y, width,
         height) of the window (there is no window manager, and so no frame), and the
@@ -282,6 +321,134 @@ class DesktopTest(unittest.TestCase):
                          ["https://example.com/%E6%9B%B4%E5%A4%9A%20%E6%A1%88%E4%BE%8B"])
         wait_for("the page, still in the frame, to go on", lambda: self.stub.asked("still-here"))
         self.assertEqual(len(self.stub.asked("pic_show.html")), 1)
+        self.assertEqual(self.reader.box_texts(), [])
+
+    def test_one_click_opens_a_list_of_the_page_and_the_click_on_a_choice_takes_it(self):
+        self.check_the_pages_lists(window_manager=False)
+
+    def test_the_pages_lists_under_a_window_manager_that_takes_every_click_first(self):
+        self.check_the_pages_lists(window_manager=True)
+
+    def check_the_pages_lists(self, window_manager):
+        # A select, 200 x 30 at (40, 40), which tells the service each choice; the page
+        # tells it where the pointer goes too.
+        select = (f"<select {at(40, 40, 200, 30)} onchange=\"new Image().src = "
+                  "'chose?v=' + this.value\"><option value=a>一号</option>"
+                  "<option value=b>二号</option><option value=c>三号</option></select>"
+                  # A text field with suggestions, which the engine lists in a popup of
+                  # its own (Qt Quick Controls).
+                  f"<input list=\"fruits\" {at(40, 200, 200, 30)} onchange=\"new Image()"
+                  ".src = 'chose?v=' + this.value\"><datalist id=\"fruits\">"
+                  "<option value=\"apple\"><option value=\"apricot\"><option value=\"banana\">"
+                  "</datalist>")
+        window = self.start({"list.txt": "[ok]", "pic_show.html": (
+            "<!DOCTYPE html><html><head><meta charset=\"GBK\"></head>"
+            "<body style=\"margin:0\" onload=\"requestAnimationFrame(function () {"
+            " new Image().src = 'shown'; })\" onmousemove=\"new Image().src = 'hover'\">"
+            f"{select}</body></html>")}, window_manager="openbox" if window_manager else None)
+        left, top = self.page_origin(window)
+        below = top + 71  # the first row under the select, where the page is white
+
+        def list_shown():
+            # The list's highlighted row, in a blue that the page holds nowhere.
+            picture = clientsession.Screenshot(self.display.name, left + 44, below, 190, 60)
+            return any(r < 100 and b > 150 for r, _, b in (
+                picture.pixel(x, y) for x in range(left + 44, left + 234, 4)
+                for y in range(below, below + 60, 2)))
+
+        def pick(row, value):
+            # The list's rows share its height: from under the select to its bottom line.
+            picture = clientsession.Screenshot(self.display.name, left + 190, below, 1, 100)
+            bottom = max(y for y in range(below, below + 100)
+                         if picture.pixel(left + 190, y) != (255, 255, 255))
+            height = (bottom - below) / 3
+            before = len(self.stub.asked("chose"))
+            self.click(left + 120, int(below + height * (row + 0.5)))
+            wait_for(f"the page to take {value!r}", lambda: len(self.stub.asked("chose")) > before)
+            self.assertEqual(self.stub.asked("chose")[-1]["target"].rsplit("=", 1)[-1], value)
+
+        # With another program in front, one click on the select opens its list.
+        self.another_program_in_front(window)
+        self.hover_page(window, 140, 55)
+        self.click(left + 140, top + 55)
+        wait_for("the list to open at the first click", list_shown, 10)
+        if not window_manager:
+            self.keep_picture("select-list", (left - 2, top - 2, 300, 200))
+        pick(2, "c")
+
+        # The same from the form: its entry has the keyboard, one click opens the list.
+        entry = self.reader.entries(window)["您的 QQ 号"]
+        x, y, width, height = extents(entry)
+        self.click(x + width // 2, y + height // 2)
+        wait_for("the entry to take the focus", lambda: has_state(
+            self.reader.entries(window)["您的 QQ 号"], pyatspi.STATE_FOCUSED))
+        self.hover_page(window, 140, 55)
+        self.click(left + 140, top + 55)
+        wait_for("the list to open at the first click", list_shown, 10)
+        pick(1, "b")
+
+        # The text field's suggestions for what is typed, under it, where the page is white;
+        # the first is taken with the keys.
+        self.hover_page(window, 140, 215)
+        self.click(left + 140, top + 215)
+        x_input(self.display.name, [("type", "ap")])
+
+        def suggestions_shown():
+            picture = clientsession.Screenshot(self.display.name, left + 40, top + 232, 200, 40)
+            return any(picture.pixel(x, y) != (255, 255, 255)
+                       for x in range(left + 44, left + 236, 2)
+                       for y in range(top + 234, top + 270, 2))
+        wait_for("the suggestions to show", suggestions_shown, 10)
+        if not window_manager:
+            self.keep_picture("suggestions", (left - 2, top + 180, 300, 110))
+        before = len(self.stub.asked("chose"))
+        x_input(self.display.name, [("key", "Down"), ("key", "Return"), ("key", "Tab")])
+        wait_for("the page to take the suggestion", lambda: len(self.stub.asked("chose")) > before)
+        self.assertEqual(self.stub.asked("chose")[-1]["target"].rsplit("=", 1)[-1], "apple")
+        self.assertEqual(self.reader.box_texts(), [])
+
+    def test_the_pages_questions_are_boxes_of_the_program_answered_by_the_user(self):
+        # A text of many lines, with markup that stays text.
+        long_text = "\\n".join(f"第{i}行 <b>不是粗体</b>" for i in range(1, 81))
+        window = self.start({"list.txt": "[ok]", "pic_show.html": page(
+            f"<button {at(40, 40)} onclick=\"var a = alert('{long_text}');"
+            " var c = confirm('确定吗？'); var p = prompt('请输入', '默认文字');"
+            " new Image().src = 'answers?a=' + String(a) + '&c=' + String(c) + '&p='"
+            " + encodeURIComponent(String(p));\">问</button>"
+            # A page that asks in a loop: the user gets a few boxes, then none.
+            f"<button {at(40, 120)} onclick=\"var yes = 0; for (var i = 0; i < 50; i++) {{"
+            " if (confirm('又一个？')) { yes++; } }"
+            " new Image().src = 'looped?yes=' + yes;\">循环</button>")})
+        self.give_the_window_the_keyboard(window)
+        shown_text = long_text.replace("\\n", "\n")
+
+        self.click_page(window, 100, 56)
+        # The long text's box, before it is answered: on the screen whole, and in a picture.
+        box = wait_for("the alert's box", lambda: next(iter(self.reader.boxes()), None))
+        bx, by, bw, bh = wait_for("the box to be laid out", lambda: (
+            extents(box) if extents(box)[2] > 0 else None))
+        self.assertTrue(bx >= 0 and by >= 0 and bx + bw <= 1280 and by + bh <= 1024,
+                        f"the box at {(bx, by, bw, bh)}")
+        self.keep_picture("alert-box", (bx, by, bw, bh))
+        title, buttons, entry = self.reader.answer_box(shown_text, "确定")
+        self.assertEqual((title, buttons, entry), (TITLE, ["确定"], None))
+        title, buttons, entry = self.reader.answer_box("确定吗？", "确定")
+        self.assertEqual((title, sorted(buttons), entry), (TITLE, sorted(["确定", "取消"]), None))
+        title, buttons, entry = self.reader.answer_box("请输入", "确定", entry="新的文字")
+        self.assertEqual((title, entry), (TITLE, "默认文字"))
+        wait_for("the page's answers", lambda: self.stub.asked("answers"))
+        from urllib.parse import parse_qs, urlsplit
+        answers = {k: v[0] for k, v in parse_qs(urlsplit(
+            self.stub.asked("answers")[0]["target"]).query).items()}
+        self.assertEqual(answers, {"a": "undefined", "c": "true", "p": "新的文字"})
+
+        # The loop: three boxes for the user's click, then the page's confirm is refused
+        # without a box, as a dismissed one answers.
+        self.click_page(window, 100, 136)
+        for answer in ("确定", "取消", "确定"):
+            self.reader.answer_box("又一个？", answer)
+        wait_for("the loop to end", lambda: self.stub.asked("looped"))
+        self.assertEqual(self.stub.asked("looped")[0]["target"].rsplit("?", 1)[-1], "yes=2")
         self.assertEqual(self.reader.box_texts(), [])
 
     def test_a_box_stays_with_the_main_window_while_another_program_is_in_front(self):

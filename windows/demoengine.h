@@ -21,6 +21,18 @@ class QWindow;
 // after the engine is deleted.
 class DemoEngine {
 public:
+    // What the page asks the user (its alert, confirm or prompt), its text as the page gave
+    // it: plain text, for a box that shows it so.
+    struct Question {
+        enum class Kind { Notice, Confirmation, Entry };
+        Kind kind = Kind::Notice;
+        QString text;
+        QString entry;  // what an Entry's entry holds at first
+    };
+    // The user's answer: accepted (OK, rather than Cancel or the box closed), with what the
+    // entry then held.
+    using Answer = std::function<void(bool accepted, const QString& entry)>;
+
     struct Events {
         // A top-level load ended (ok: it succeeded).
         std::function<void(bool ok)> loadFinished;
@@ -38,6 +50,11 @@ public:
         // The page's renderer process ended under the page (killed, out of memory, a
         // crash): the page is gone from the view until it is loaded again.
         std::function<void()> rendererEnded;
+        // The page asks the user a question, and waits: called from the event loop, one
+        // question at a time; `answer` is called once the user has answered (not at all if the
+        // engine goes first, and then the page gets what a dismissed box gives). The engine
+        // refuses what it does not ask (see DemoView).
+        std::function<void(const Question& question, Answer answer)> pageAsks;
     };
 
     virtual ~DemoEngine() = default;

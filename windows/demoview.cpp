@@ -4,10 +4,12 @@
 #include "windows/demoengine_location.h"
 
 #include "platform/failure.h"
+#include "platform/messagebox.h"
 #include "platform/runtime.h"
 #include "platform/webengineenv.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLibrary>
@@ -19,6 +21,14 @@
 #include <utility>
 
 namespace {
+
+// How long a press into the page waits for the page's window to take the keyboard: the
+// desktop's time for moving it there, on a busy machine too.
+constexpr qint64 kPressAwaitsPageMs = 3000;
+
+// How long the main window, given the keyboard with the pointer over the form after the page
+// had it, waits for a click into a control before the page takes the keyboard back.
+constexpr int kClickAwaitedMs = 500;
 
 // The engine module, loaded once for the program and kept to its end.
 MakeDemoEngine engineMaker(QString* error) {
@@ -64,6 +74,27 @@ int firstPageBoundMs() {
     }
 }
 
+// The page's question in the program's own box, titled as its other boxes are; the text
+// stays plain text.
+void askUser(const DemoEngine::Question& question, const DemoEngine::Answer& answer) {
+    using Kind = DemoEngine::Question::Kind;
+    switch (question.kind) {
+        case Kind::Notice:
+            platform::showMessageBox(question.text);
+            answer(true, QString());
+            break;
+        case Kind::Confirmation:
+            answer(platform::askInMessageBox(question.text), QString());
+            break;
+        case Kind::Entry: {
+            QString entry = question.entry;
+            const bool accepted = platform::askInMessageBox(question.text, QString(), &entry);
+            answer(accepted, entry);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 DemoView::DemoView(QWidget* parent) : QWidget(parent) {}
@@ -99,7 +130,13 @@ bool DemoView::loadEngine() {
     events.documentComplete = [this](const QUrl& url) { emit DocumentComplete(url); };
     events.newWindowRequested = [this](const QUrl& url) { emit newWindowRequested(url); };
     events.focusLeaves = [this](bool forward) { leavePage(forward); };
-    events.pagePressed = [this] { m_userEntersPage = true; };
+    events.pagePressed = [this] {
+        m_userEntersPage = true;
+        m_pressedAt.start();
+    };
+    events.pageAsks = [](const DemoEngine::Question& question, const DemoEngine::Answer& answer) {
+        askUser(question, answer);
+    };
     // From the event loop: the engine is still telling its page about the end.
     events.rendererEnded = [this] { QTimer::singleShot(0, this, &DemoView::onRendererEnded); };
     m_engine.reset(make(this, std::move(events)));
@@ -138,14 +175,35 @@ bool DemoView::loadEngine() {
                 return;
             }
             m_userEntersPage = false;
+            m_pressedAt.invalidate();
             m_pageHadKeyboard = true;
         } else if (focused == window()->windowHandle()) {
             if (m_pageHadKeyboard && QApplication::focusWidget() == nullptr && isVisible()) {
-                m_userEntersPage = true;
-                m_engine->takeFocus(Qt::ActiveWindowFocusReason);
+                // Not at once: a window manager that gives the window the keyboard at a
+                // click into it does so just before the click, and a click into a control of
+                // the form gives that the focus instead. With the pointer over the form, the
+                // click has a while to come.
+                const QPoint pointer = QCursor::pos();
+                const bool overForm = window()->rect().contains(window()->mapFromGlobal(pointer)) &&
+                                      !rect().contains(mapFromGlobal(pointer));
+                QTimer::singleShot(overForm ? kClickAwaitedMs : 0, this, [this] {
+                    if (m_engine && m_pageHadKeyboard && QApplication::focusWidget() == nullptr &&
+                        QGuiApplication::focusWindow() == window()->windowHandle() && isVisible()) {
+                        m_userEntersPage = true;
+                        m_engine->takeFocus(Qt::ActiveWindowFocusReason);
+                    }
+                });
             } else {
                 m_pageHadKeyboard = false;
-                m_userEntersPage = false;
+                // A press into the page of a window in the background gives the keyboard to
+                // the main window first (the X server's focus enters its tree) and to the
+                // page's window right after: the press still stands. Had it gone for
+                // good, the page's window would be sent back as soon as it took the keyboard,
+                // and the element clicked would lose it with whatever it had opened (a
+                // list).
+                if (!(m_pressedAt.isValid() && !m_pressedAt.hasExpired(kPressAwaitsPageMs))) {
+                    m_userEntersPage = false;
+                }
             }
         }
     });
@@ -160,6 +218,7 @@ void DemoView::onRendererEnded() {
     const bool pageHadKeyboard = QGuiApplication::focusWindow() == m_engine->pageWindow();
     m_pageHadKeyboard = false;
     m_userEntersPage = false;
+    m_pressedAt.invalidate();
     const bool reloading = !m_reloadedOnce;
     if (reloading) {
         m_reloadedOnce = true;
@@ -316,6 +375,7 @@ void DemoView::leavePage(bool forward) {
     // focus, and with it the window takes the keyboard back.
     m_pageHadKeyboard = false;
     m_userEntersPage = false;
+    m_pressedAt.invalidate();
     QWidget* next = this;
     do {
         next = forward ? next->nextInFocusChain() : next->previousInFocusChain();

@@ -23,9 +23,11 @@ class QWindow;
 // a click) is not shown: an http or https address asked for in answer to the user's press
 // in the page, one a press, goes to newWindowRequested, for the browser, and the view keeps
 // its page; any other new window is dropped without a word. A redirect of the main
-// document from https to plain http is not followed. What the page asks of the user
-// (alert, confirm, prompt, a file, a colour, a password) is refused as a dismissed box
-// answers, and nothing the page does (its console, its questions) is written on stderr. The view
+// document from https to plain http is not followed. The page's alert, confirm and prompt
+// are asked in the program's own message box (platform/messagebox.h), one at a time and a
+// few for each press of the user in the page, and otherwise refused as a dismissed box
+// answers; a file, a colour or a password it asks for is refused. Nothing the page does
+// (its console, its questions) is written on stderr. The view
 // asks for nothing the page does not load itself (no page icons). Its context menu holds the page's
 // own actions, in the interface's language.
 //
@@ -109,5 +111,6 @@ private:
     bool m_firstPageAsked = false;    // what it holds, the answer still to come
     QTimer* m_firstPageCheck = nullptr;
     QElapsedTimer m_firstPageSince;
+    QElapsedTimer m_pressedAt;      // the user's press into the page, not yet answered
     QPointer<QWidget> m_formFocus;  // the window's control that last had the focus
 };

@@ -1,8 +1,8 @@
 """The demo page is the server's, and whoever is on the way can send any page: one that
 floods its console with terminal control sequences, asks the user questions, goes to other
 schemes, and opens windows of every kind, by itself and many at a click. The client writes
-none of it on stderr, answers the questions as dismissed boxes do, and hands the browser
-one web address a click of the user, nothing else, without a box.
+none of it on stderr, asks its questions in its own boxes, and hands the browser one web
+address a click of the user, nothing else, without a box.
 """
 
 import subprocess
@@ -107,8 +107,8 @@ NOISY_PAGE = page(
 
 
 @case("a page that floods its console with control sequences, goes to other schemes and "
-      "asks questions: nothing on stderr, the questions answered as dismissed, the form works",
-      quick=True)
+      "asks questions: nothing on stderr, the questions in boxes that the user dismisses, the "
+      "form works", quick=True)
 def noisy_page(ctx):
     stderr = stderr_file(ctx)
     ctx.cleanup.callback(stderr.close)
@@ -117,6 +117,9 @@ def noisy_page(ctx):
         ctx, {"list.txt": DOCUMENT, "pic_show.html": NOISY_PAGE}, browser, stderr)
 
     harness.poll("the page's flood", lambda: stub.asked("flooded"))
+    # The user dismisses each question: OK on the alert, Cancel on the others.
+    for text, button in (("提醒", "确定"), ("确定吗", "取消"), ("请输入", "取消")):
+        client.reader.answer_box(text, button)
     answers = harness.poll("the page's questions answered", lambda: reported(stub, "answers"))
     check_equal(answers, [{"alert": "undefined", "confirm": "false", "prompt": "null"}],
                 "what the page's questions got")

@@ -572,6 +572,45 @@ def cursor_image(display_name):
         dpy.close()
 
 
+class Screenshot:
+    """What the X server shows in a part of its screen now: pixel(x, y) as (r, g, b), in
+    the screen's coordinates; save(path) writes it as a PNG picture to look at."""
+
+    def __init__(self, display_name, x, y, width, height):
+        from Xlib import X, display as xdisplay
+        dpy = xdisplay.Display(display_name)
+        try:
+            image = dpy.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xffffffff)
+        finally:
+            dpy.close()
+        self.x, self.y, self.width, self.height = x, y, width, height
+        self.data = image.data  # 32 bits a pixel: blue, green, red, unused
+
+    def pixel(self, x, y):
+        at = ((y - self.y) * self.width + (x - self.x)) * 4
+        blue, green, red = self.data[at], self.data[at + 1], self.data[at + 2]
+        return red, green, blue
+
+    def save(self, path):
+        import struct
+        import zlib
+        rows = b"".join(
+            b"\0" + bytes(value for i in range(self.width) for value in
+                          (self.data[(row * self.width + i) * 4 + 2],
+                           self.data[(row * self.width + i) * 4 + 1],
+                           self.data[(row * self.width + i) * 4]))
+            for row in range(self.height))
+
+        def chunk(kind, payload):
+            return (struct.pack(">I", len(payload)) + kind + payload
+                    + struct.pack(">I", zlib.crc32(kind + payload) & 0xffffffff))
+        with open(path, "wb") as file:
+            file.write(b"\x89PNG\r\n\x1a\n"
+                       + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2,
+                                                   0, 0, 0))
+                       + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def _keysym_name(character):
     """The X keysym name of a lower-case letter, a digit or a few signs."""
     signs = {" ": "space", ".": "period", "@": "at", "-": "minus", "_": "underscore"}
@@ -818,6 +857,28 @@ class Reader:
         # Another box may follow at once; this one is gone when none shows its text.
         wait_for(f"the box saying {text!r} to close", lambda: box() is None, seconds)
         return title
+
+    def answer_box(self, text, button, entry=None, seconds=WAIT_SECONDS):
+        """Waits for a message box showing the text and answers it as a screen reader user
+        does: types `entry` (when given) into its entry, presses the button of that name.
+        Returns what the box showed: its title, its buttons' names and what its entry
+        held at first (None without one)."""
+        def box():
+            return next((w for w in self.boxes() if self.find(
+                w, lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name == text)), None)
+        window = wait_for(f"a box saying {text!r}", box, seconds)
+        buttons = self.find(window, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+        fields = self.find(window, lambda a: a.getRole() == pyatspi.ROLE_TEXT
+                           and has_state(a, pyatspi.STATE_EDITABLE))
+        shown = (window.name, [b.name for b in buttons], text_of(fields[0]) if fields else None)
+        if entry is not None:
+            fields[0].queryEditableText().setTextContents(entry)
+        self.press(next(b for b in buttons if b.name == button))
+        # The page may ask the same again at once: this box is gone when it is no longer
+        # among the boxes, whatever shows the text then.
+        wait_for(f"the box saying {text!r} to close", lambda: window not in self.boxes(),
+                 seconds)
+        return shown
 
     def fill(self, window, values):
         """Types the values into the form's four entries, in the order of CAPTIONS."""

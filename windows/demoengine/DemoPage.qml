@@ -13,6 +13,7 @@ FocusScope {
     signal menuAsked(var request)
     signal scriptDone(int id, var result)
     signal rendererEnded()
+    signal asked(var request)
 
     property alias view: web
 
@@ -79,12 +80,17 @@ FocusScope {
 
     // The one place that answers what the page asks the user (alert, confirm, prompt, a
     // file, a colour, a password for the site): the engine would otherwise load its own
-    // dialogs from Qt Quick Dialogs and Controls, or say on stderr that it cannot. For now
-    // every such question is refused, with the answer a dismissed box gives: alert
-    // returns, confirm is false, prompt null, no file, no colour, no password.
-    function answer(request) {
+    // dialogs from Qt Quick Dialogs and Controls, or say on stderr that it cannot. The
+    // page's alert, confirm and prompt go to the program, which shows them in its own boxes
+    // or refuses them (asked); everything else is refused, with the answer a dismissed
+    // box gives: no file, no colour, no password.
+    function answer(request, what) {
         request.accepted = true;
-        request.dialogReject();
+        if (what === "script") {
+            root.asked(request);
+        } else {
+            request.dialogReject();
+        }
     }
 
     // Holds the window's focus while the page has none, so that the page's next focus-in
@@ -137,10 +143,10 @@ FocusScope {
         // stderr (it would, raw, terminal control sequences and all, as often as the page
         // writes).
         onJavaScriptConsoleMessage: function (level, message, lineNumber, sourceID) {}
-        onJavaScriptDialogRequested: function (request) { root.answer(request); }
-        onFileDialogRequested: function (request) { root.answer(request); }
-        onColorDialogRequested: function (request) { root.answer(request); }
-        onAuthenticationDialogRequested: function (request) { root.answer(request); }
+        onJavaScriptDialogRequested: function (request) { root.answer(request, "script"); }
+        onFileDialogRequested: function (request) { root.answer(request, "file"); }
+        onColorDialogRequested: function (request) { root.answer(request, "colour"); }
+        onAuthenticationDialogRequested: function (request) { root.answer(request, "password"); }
         // The engine's tooltips and touch menus are Qt Quick Controls too: none is shown.
         onTooltipRequested: function (request) { request.accepted = true; }
         onTouchSelectionMenuRequested: function (request) { request.accepted = true; }

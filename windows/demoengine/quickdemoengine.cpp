@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
+#include <QJSEngine>
 #include <QJSValue>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -35,6 +37,15 @@ constexpr qint64 kPressAnswersForMs = 5000;
 // its command line, where one argument is at most 128 KiB; an address far shorter than
 // that is already longer than any site's own.
 constexpr qsizetype kLongestWindowAddress = 32 * 1024;
+
+// How many of the page's questions (alert, confirm, prompt) the user is shown after one
+// press of theirs in the page (or since the page came): a page that asks in a loop, or
+// from a timer, gets its few boxes and is then refused without a word until the user
+// presses in it again, rather than keeping the window behind boxes.
+constexpr int kQuestionsAPress = 3;
+
+// The page's dialog types, as JavaScriptDialogRequest numbers them.
+enum PageDialogType { DialogAlert = 0, DialogConfirm = 1, DialogPrompt = 2 };
 
 // A press of the user in the page, by mouse or with the keys that follow a link or press a
 // button: one new window may answer it.
@@ -117,6 +128,10 @@ public:
         if (m_root != nullptr) {
             disconnect(m_root, nullptr, this, nullptr);
         }
+        if (m_question) {  // a box still open: the page gets what a dismissed one gives
+            QMetaObject::invokeMethod(m_question, "dialogReject");
+            delete m_question.data();
+        }
         delete m_holder;  // and with it the window and the page
     }
 
@@ -165,7 +180,9 @@ public:
             // The page's focus-in must come once its window has the keyboard, or the reason
             // is lost to the window's own activation.
             m_awaitingWindow = true;
-            QMetaObject::invokeMethod(m_root, "park");
+            if (entersAtAnEnd()) {
+                QMetaObject::invokeMethod(m_root, "park");
+            }
             m_view->requestActivate();
         }
     }
@@ -173,9 +190,21 @@ public:
     QWindow* pageWindow() const override { return m_view; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A desktop that gives the main window the keyboard at every click into it (the
+        // window manager's own click to focus) takes it from the page's window on the way,
+        // at a click into the page too: the page would lose its element's focus, and with
+        // it what that has open, before the click reaches it (a select's list closes under
+        // the click that picks from it). The main window gives the page the keyboard
+        // straight back (DemoView); meanwhile the page is not told.
+        if (watched == m_view && event->type() == QEvent::FocusOut &&
+            QGuiApplication::focusWindow() == m_holder->window()->windowHandle() &&
+            m_holder->rect().contains(m_holder->mapFromGlobal(QCursor::pos()))) {
+            return true;
+        }
         if (watched == m_view && isUsersPress(event)) {
             m_windowAllowed = true;
             m_sincePress.start();
+            m_questionsLeft = kQuestionsAPress;
         }
         // A press into the page gives its window the keyboard, as a click into a window
         // does, wherever the desktop leaves that to the program.
@@ -192,9 +221,21 @@ public:
     QWidget* holder() const override { return m_holder; }
 
 private:
+    // Whether the page is entered at its first or last element (a Tab, a Shift+Tab), rather
+    // than where it was left.
+    bool entersAtAnEnd() const {
+        return m_focusReason == Qt::TabFocusReason || m_focusReason == Qt::BacktabFocusReason;
+    }
+
     void giveFocus() {
         auto* item = qobject_cast<QQuickItem*>(m_web);
         if (item == nullptr) {
+            return;
+        }
+        // Back where it was, the page keeps its element's focus and what that has open (a
+        // list of a select): its window's activation says so to the page. Parked, the
+        // element would lose it, and the list would close under the user's click.
+        if (!entersAtAnEnd() && item->hasActiveFocus()) {
             return;
         }
         QMetaObject::invokeMethod(m_root, "park");
@@ -216,6 +257,7 @@ private:
         connect(m_root, SIGNAL(menuAsked(QVariant)), this, SLOT(onMenuAsked(QVariant)));
         connect(m_root, SIGNAL(scriptDone(int, QVariant)), this, SLOT(onScriptDone(int, QVariant)));
         connect(m_root, SIGNAL(rendererEnded()), this, SLOT(onRendererEnded()));
+        connect(m_root, SIGNAL(asked(QVariant)), this, SLOT(onAsked(QVariant)));
     }
 
 private slots:
@@ -268,6 +310,62 @@ private slots:
         }
     }
     void onMenuAsked(const QVariant& value) { showMenu(qvariant_cast<QObject*>(value)); }
+
+    // The page's alert, confirm or prompt: shown while the page has questions left and no
+    // other is open, else refused as a dismissed box answers (alert returns, confirm is
+    // false, prompt null). The page waits for the answer; the request is kept until then.
+    void onAsked(const QVariant& value) {
+        QObject* request = qvariant_cast<QObject*>(value);
+        if (request == nullptr) {
+            return;
+        }
+        const int type = request->property("type").toInt();
+        if (m_closing || !m_events.pageAsks || m_questionOpen || m_questionsLeft <= 0 ||
+            (type != DialogAlert && type != DialogConfirm && type != DialogPrompt)) {
+            QMetaObject::invokeMethod(request, "dialogReject");
+            return;
+        }
+        --m_questionsLeft;
+        m_questionOpen = true;
+        // The toolkit's script engine would collect it once this handler has returned.
+        QJSEngine::setObjectOwnership(request, QJSEngine::CppOwnership);
+        DemoEngine::Question question;
+        question.kind = type == DialogAlert     ? Question::Kind::Notice
+                        : type == DialogConfirm ? Question::Kind::Confirmation
+                                                : Question::Kind::Entry;
+        question.text = request->property("message").toString();
+        if (question.kind == Question::Kind::Entry) {
+            question.entry = request->property("defaultText").toString();
+        }
+        m_question = request;
+        QPointer<QObject> pending = request;
+        QPointer<QuickDemoEngine> self = this;
+        auto answer = [self, pending](bool accepted, const QString& entry) {
+            if (self) {
+                self->m_questionOpen = false;
+            }
+            if (!pending) {
+                return;
+            }
+            if (accepted) {
+                QMetaObject::invokeMethod(pending, "dialogAccept", Q_ARG(QString, entry));
+            } else {
+                QMetaObject::invokeMethod(pending, "dialogReject");
+            }
+            pending->deleteLater();
+        };
+        // From the event loop: the box waits for the user in an event pump of its own,
+        // which is not to run inside the page's handler. Tied to no object: the engine may
+        // go while the box is open.
+        QTimer::singleShot(0, [self, question, answer = std::move(answer), pending] {
+            if (!self || self->m_closing || !pending) {
+                answer(false, QString());
+                return;
+            }
+            const auto ask = self->m_events.pageAsks;
+            ask(question, answer);
+        });
+    }
 
 private:
     // The page's context menu, as a browser has it: editing actions in a text field, Copy
@@ -330,7 +428,10 @@ private:
     bool m_closing = false;
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
     bool m_awaitingWindow = false;
-    bool m_windowAllowed = false;  // the user's last press in the page, not yet answered
+    bool m_windowAllowed = false;            // the user's last press in the page, not yet answered
+    bool m_questionOpen = false;             // one of the page's questions waits for the user
+    QPointer<QObject> m_question;            // its request
+    int m_questionsLeft = kQuestionsAPress;  // since the user's last press in the page
     QElapsedTimer m_sincePress;
 };
 
