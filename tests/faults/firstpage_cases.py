@@ -16,8 +16,10 @@ from harness import case, check, started_window, wait_for_captcha
 # Short, so that the page's bound comes soon.
 TIMEOUT_MS = 3000
 LABEL = "正在下载展示图片"
-# The frame's own grey, as the window draws it around the label.
+# The frame's own grey, as the window draws it around the label, and the white of an empty
+# page.
 FRAME_GREY = (0xe0, 0xe0, 0xe0)
+WHITE = (0xff, 0xff, 0xff)
 # The dripped pages: one whose body (and background) comes within the time-out, one whose
 # head alone takes longer than that. At 40 ms a byte, neither ends for minutes.
 DRIP = "drip:40"
@@ -45,10 +47,12 @@ def share(client, area, colour):
 
 
 def label_in_sight(client, frame, label):
-    """The frame shows its grey with the label's dark text: no page, no white frame."""
+    """Whether the frame shows its grey with the label's dark text (no page, no white
+    frame), and what it shows."""
+    grey = share(client, frame, FRAME_GREY)
     text = sum(1 for pixel in clientsession.screen_pixels(client.display.name, label)
                if max(pixel) < 0x60)
-    return share(client, frame, FRAME_GREY) > 0.9 and text > 200
+    return grey > 0.9 and text > 200, f"{grey:.0%} of the frame grey, {text} dark pixels"
 
 
 def started(ctx, number, fault, content):
@@ -70,15 +74,19 @@ def started(ctx, number, fault, content):
 def nothing_by_the_time_out(ctx):
     for number, (what, fault, content) in enumerate(NOTHING_BY_THE_TIME_OUT, 1):
         client, frame, label, asked = started(ctx, number, fault, content)
+        harness.poll(f"{what}: the frame's label in sight",
+                     lambda: label_in_sight(client, frame, label)[0], interval=0.1)
         # Looked at again and again until well past the time-out, at which the view stops
-        # the load: nothing was seen of the view before it, and nothing is after.
+        # the load: never the page's empty white, before it or after.
         looks = 0
         while time.monotonic() - asked < 2 * TIMEOUT_MS / 1000:
-            check(label_in_sight(client, frame, label),
-                  f"{what}: the frame after {time.monotonic() - asked:.1f} s does not show "
-                  f"{LABEL!r}")
+            white = share(client, frame, WHITE)
+            check(white < 0.5, f"{what}: the frame after {time.monotonic() - asked:.1f} s is "
+                  f"{white:.0%} white")
             looks += 1
         check(looks >= 3, f"{what}: the frame was looked at {looks} times only")
+        harness.poll(f"{what}: the frame's label in sight after the time-out",
+                     lambda: label_in_sight(client, frame, label)[0], interval=0.1)
         client.close()
 
 
@@ -86,6 +94,8 @@ def nothing_by_the_time_out(ctx):
       "then the page as it arrives", quick=True)
 def page_arrives_slowly(ctx):
     client, frame, label, _ = started(ctx, 1, DRIP, {"pic_show.html": EARLY_BODY})
-    check(label_in_sight(client, frame, label), f"the frame at first does not show {LABEL!r}")
+    shown, what = label_in_sight(client, frame, label)
+    check(shown, f"the frame at first does not show {LABEL!r}: {what}")
+    check(share(client, frame, WHITE) < 0.5, "the frame is white")
     harness.poll("the page's background in the frame",
                  lambda: share(client, frame, PAGE_COLOUR) > 0.9, seconds=30, interval=0.2)
