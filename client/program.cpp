@@ -55,16 +55,17 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
 
     // Before anything changes the environment: programs started for the user get it.
     platform::rememberStartEnvironment();
-    // Before any other thread runs: it may change the environment.
+    // Before any other thread runs: these change the environment, which a thread reading
+    // it meanwhile (fontconfig's) could find half changed.
     platform::useUtf8CharacterType();
-    // The fonts' configuration is read while the toolkit connects to the display; the web
-    // view's engine is loaded when the page is first shown, not here.
-    platform::startReadingFontConfiguration();
-    platform::quietToolkitDiagnostics();
     // Only the engine's switches are set here, the engine itself is not loaded; a proxy
     // variable that cannot be used is reported now, since the start-up's first exchange
     // already goes through it.
     platform::prepareWebEngine();
+    // The fonts' configuration is read while the toolkit connects to the display; the web
+    // view's engine is loaded when the page is first shown, not here.
+    platform::startReadingFontConfiguration();
+    platform::quietToolkitDiagnostics();
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keyword-client"));
     // The interface is Chinese on every desktop, the toolkit's own texts included.

@@ -51,6 +51,17 @@ void prepareWebEngine() {
         if (flags.size() != given) {
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
         }
+        // A screen reader reads the page only if the engine builds its accessibility tree.
+        // With this variable the engine follows the toolkit's accessibility: it builds the
+        // tree once the toolkit's bridge to the desktop is active (a screen reader, or the
+        // desktop's accessibility setting, is on), at the page's start or later, and not
+        // before, so that without one the page costs nothing more. Qt 6.5 and later do so
+        // by default, Qt 6.4 only with the variable set. It is set here, before any other
+        // thread runs, rather than when the engine is loaded, once the bridge's state is
+        // known; a value of the user's own stays ("0" turns it off on Qt 6.5 and later).
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY")) {
+            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+        }
         return true;
     }();
     (void)prepared;

@@ -43,6 +43,19 @@ DEMO_PAGE = (
     "<body><a href=\"#top\">效果展示</a></body></html>"
 )
 
+# A page with what a screen reader reads of one: a heading, a paragraph, a link to a second
+# page and an entry.
+READABLE_PAGE = (
+    "<!DOCTYPE html><html><head><meta charset=\"GBK\"><title>效果展示</title></head><body>"
+    "<h1>今日关键词展示</h1><p>登记属于您的关键词，让心意在这里被看见。</p>"
+    "<a href=\"cases.html\">查看成功案例</a>"
+    "<input type=\"text\" aria-label=\"搜索关键词\"></body></html>"
+)
+CASES_PAGE = (
+    "<!DOCTYPE html><html><head><meta charset=\"GBK\"><title>成功案例</title></head><body>"
+    "<h2>成功案例</h2><p>星河长明.与你同行</p></body></html>"
+)
+
 # System languages other than Chinese, each with the date and time of the install key as
 # that language writes them (the date, then the time with seconds): the key keeps the
 # user's own formats whatever language the interface speaks.
@@ -244,6 +257,52 @@ class ScreenReaderTest(unittest.TestCase):
         announcements = self.find(self.panel(window, "公告栏"),
                                   lambda a: a.name == "公告&说明")
         self.assertEqual([a.getRole() for a in announcements], [pyatspi.ROLE_LABEL])
+
+    def test_the_page_is_read_and_its_link_followed(self):
+        self.start_client({"list.txt": "[ok]", "pic_show.html": READABLE_PAGE,
+                           "cases.html": CASES_PAGE})
+        window = self.main_window("暮雪心笺")
+        role = pyatspi
+
+        def read_page(what, expected):
+            """Waits until what is read of the page, (role, name) of each object that has
+            a name, in the page's order, is the expected list; returns the objects. The
+            engine builds the tree while the page loads, so a part of it may show first."""
+            read = []
+
+            def contents():
+                document = clientsession.page_document(window)
+                read[:] = [(a, r, name) for a, r, name in (
+                    clientsession.page_contents(document) if document else []) if name]
+                return read if [(r, name) for _, r, name in read] == expected else None
+            try:
+                return wait_for(what, contents)
+            except AssertionError as error:
+                raise AssertionError(
+                    f"{error}; read: {[(r.value_nick, name) for _, r, name in read]}") from None
+
+        # The heading, the paragraph's text, the link and the entry, each as a screen
+        # reader says it, in the page's order: a text is a label of its own in what holds
+        # it.
+        contents = read_page("the page's heading, text, link and entry", [
+            (role.ROLE_HEADING, "今日关键词展示"), (role.ROLE_LABEL, "今日关键词展示"),
+            (role.ROLE_LABEL, "登记属于您的关键词，让心意在这里被看见。"),
+            (role.ROLE_LINK, "查看成功案例"), (role.ROLE_LABEL, "查看成功案例"),
+            (role.ROLE_TEXT, "搜索关键词")])
+        paragraph = contents[2][0].parent
+        self.assertEqual(paragraph.getRole(), role.ROLE_PARAGRAPH)
+        entry = contents[5][0]
+        self.assertTrue(has_state(entry, role.STATE_EDITABLE))
+
+        # The link clicked where the screen reader says it is: the view shows the next
+        # page, and what is read is that page's alone.
+        x, y, width, height = extents(contents[3][0])
+        clientsession.x_input(os.environ["DISPLAY"],
+                              [("move", x + width // 2, y + height // 2), ("button", 1)])
+        read_page("the next page's heading and text", [
+            (role.ROLE_HEADING, "成功案例"), (role.ROLE_LABEL, "成功案例"),
+            (role.ROLE_LABEL, "星河长明.与你同行")])
+        self.assertTrue(self.stub.asked("cases.html"))
 
 
 class ForeignDesktopTest(unittest.TestCase):

@@ -11,7 +11,9 @@
 #include "windows/fmain.h"
 #include "windows/picturebox.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +37,7 @@ private slots:
     void aPageWithABadCertificateIsNotShown_data();
     void aPageWithABadCertificateIsNotShown();
     void aRendererThatEndsIsReplacedOnceThenThePageGivesWay();
+    void thePageIsMadeReadableOnceAccessibilityIsOn();
 };
 
 namespace {
@@ -407,6 +410,59 @@ void DemoViewTest::aRendererThatEndsIsReplacedOnceThenThePageGivesWay() {
     调用IE打开图片::show_demo_page(client.window());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 3, 20000);
     QVERIFY(view->isVisible());
+}
+
+namespace {
+
+// The headings of the page as the toolkit's accessibility presents it to a screen reader,
+// from the view down; Qt's bridge to the desktop reads the same tree.
+QStringList accessibleHeadings(QAccessibleInterface* node) {
+    QStringList found;
+    if (node == nullptr || !node->isValid()) {
+        return found;
+    }
+    if (node->role() == QAccessible::Heading) {
+        found << node->text(QAccessible::Name);
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        found << accessibleHeadings(node->child(i));
+    }
+    return found;
+}
+
+}  // namespace
+
+// Without the toolkit's accessibility (no screen reader on the desktop) the engine builds
+// no accessibility tree of the page: the page costs nothing more. Once it turns on (a
+// screen reader started after the page was shown), the tree follows.
+void DemoViewTest::thePageIsMadeReadableOnceAccessibilityIsOn() {
+    if (QAccessible::isActive()) {
+        QSKIP("the toolkit's accessibility is on from the start here");
+    }
+    StubContent content;
+    QVERIFY(content.put(
+        QStringLiteral("pic_show.html"),
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"GBK\"></head><body>"
+                       "<h1>今日关键词展示</h1><p>登记属于您的关键词。</p></body></html>")));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    ClientFixture client;
+    软件初始化::base_url = server.baseUrl();
+    DemoView* view = client.window().Web1();
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+    const auto headings = [view] {
+        return accessibleHeadings(QAccessible::queryAccessibleInterface(view));
+    };
+
+    调用IE打开图片::show_demo_page(client.window());
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+    QCOMPARE(evaluateInPage(*view, QStringLiteral("document.querySelector('h1').textContent")),
+             QVariant(QStringLiteral("今日关键词展示")));
+    QCOMPARE(headings(), QStringList());
+
+    QAccessible::setActive(true);
+    const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+    QTRY_COMPARE_WITH_TIMEOUT(headings(), QStringList{QStringLiteral("今日关键词展示")}, 20000);
 }
 
 QTEST_MAIN(DemoViewTest)

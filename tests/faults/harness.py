@@ -280,16 +280,7 @@ def wait_for_captcha(client, window, waiter=None, pattern=CAPTCHA_SHOWN, not_thi
 
 def page_document(window):
     """The document of the web view (made with the view's page), or None."""
-    pyatspi = clientsession.pyatspi
-    pending = [window]
-    while pending:
-        accessible = pending.pop()
-        if accessible is None:
-            continue
-        if accessible.getRole() == pyatspi.ROLE_DOCUMENT_WEB:
-            return accessible
-        pending.extend(clientsession.children(accessible))
-    return None
+    return clientsession.page_document(window)
 
 
 def wait_for_page(window, stub, count=1):

@@ -432,6 +432,36 @@ def walk(accessible):
             yield from walk(child)
 
 
+def page_document(root):
+    """The document of the web view's page under root (made with the view's page), or
+    None."""
+    pending = [root]
+    while pending:
+        accessible = pending.pop()
+        if accessible is None:
+            continue
+        if accessible.getRole() == pyatspi.ROLE_DOCUMENT_WEB:
+            return accessible
+        pending.extend(children(accessible))
+    return None
+
+
+def page_contents(document):
+    """What a screen reader reads of the page's document: each object under it as
+    (accessible, role, name), in the page's order. Objects that the engine drops while
+    they are read are left out with what they held."""
+    found = []
+    for accessible in children(document):
+        if accessible is None:
+            continue
+        try:
+            found.append((accessible, accessible.getRole(), accessible.name))
+            found.extend(page_contents(accessible))
+        except GLib.GError:
+            continue
+    return found
+
+
 def has_state(accessible, state):
     return accessible.getState().contains(state)
 
