@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qnamespace.h>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -64,6 +65,9 @@ public:
     virtual void reload() = 0;
     // Stops the load under way, as a browser's stop button does: what has arrived stays.
     virtual void stop() = 0;
+    // Lays the page out at `size` while its holder is hidden, which leaves the page's
+    // window and the page at the size they had (none, before the first show).
+    virtual void setHiddenPageSize(const QSize& size) = 0;
     // The address of the page shown (or being loaded).
     virtual QUrl url() const = 0;
     // Runs `script` in the page's main frame; `done` gets its result, unless the engine

@@ -247,6 +247,7 @@ void DemoView::load(const QUrl& url) {
 
 void DemoView::awaitFirstPage() {
     m_engine->holder()->hide();
+    keepPageSized();
     m_firstPageStopped = false;
     m_firstPageAsked = false;
     m_firstPageSince.start();
@@ -359,6 +360,15 @@ void DemoView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_engine) {
         m_engine->holder()->setGeometry(rect());
+        keepPageSized();
+    }
+}
+
+void DemoView::keepPageSized() {
+    // A hidden holder leaves its window as it was: the page would be laid out at no size
+    // at all until it shows (a page that measures itself as it loads measures nothing).
+    if (!m_pageShown) {
+        m_engine->setHiddenPageSize(size());
     }
 }
 

@@ -100,6 +100,7 @@ private:
     void checkFirstPage();
     void showFirstPage();
     void showPageWindow();
+    void keepPageSized();
 
     std::unique_ptr<DemoEngine> m_engine;
     bool m_engineFailed = false;

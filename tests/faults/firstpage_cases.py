@@ -99,3 +99,29 @@ def page_arrives_slowly(ctx):
     check(share(client, frame, WHITE) < 0.5, "the frame is white")
     harness.poll("the page's background in the frame",
                  lambda: share(client, frame, PAGE_COLOUR) > 0.9, seconds=30, interval=0.2)
+
+
+# A page that measures where it is shown, as its script first runs and once it has loaded.
+MEASURING_PAGE = (
+    "<html><head><script>new Image().src = 'measured?at=head&size=' + innerWidth + 'x'"
+    " + innerHeight;</script></head><body onload=\"new Image().src = 'measured?at=load&size='"
+    " + innerWidth + 'x' + innerHeight\"><p>效果展示</p></body></html>")
+
+
+@case("a demo page measures itself while it loads, before it shows: it finds the frame's "
+      "size", quick=True)
+def page_measures_itself(ctx):
+    stub = ctx.stub({"list.txt": "[ok]", "pic_show.html": MEASURING_PAGE})
+    client = ctx.client(stub.base)
+    window = started_window(client, harness.APP_TITLE)
+    measured = harness.poll("the page's two measures",
+                            lambda: (lambda found: found if len(found) == 2 else None)(
+                                [r["target"].split("?", 1)[1] for r in stub.asked("measured")]))
+    _, _, width, height = clientsession.extents(client.reader.panel(window, "效果展示页面"))
+    # The page is laid out a pixel taller until it shows: the change of size it then
+    # sees is what tells the engine where on the screen it has come to be.
+    sizes = {f"{width}x{height}", f"{width}x{height + 1}"}
+    for report in measured:
+        at, size = (part.split("=", 1)[1] for part in report.split("&"))
+        check(size in sizes, f"the page measured {size} at its {at}, in a frame of "
+              f"{width}x{height}")

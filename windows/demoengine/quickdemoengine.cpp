@@ -153,6 +153,16 @@ public:
         }
     }
 
+    void setHiddenPageSize(const QSize& size) override {
+        // The item alone: the window's own size and place are the holder's to set once it
+        // shows. A pixel taller than that: the engine takes where the page is on the screen
+        // only from a change of its size or of its window's place, and the holder's show
+        // then makes one.
+        if (auto* root = qobject_cast<QQuickItem*>(m_root)) {
+            root->setSize(size + QSize(0, 1));
+        }
+    }
+
     QUrl url() const override { return m_web != nullptr ? m_web->property("url").toUrl() : QUrl(); }
 
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) override {
