@@ -292,6 +292,16 @@ private:
     int m_qtWidth = 0;  // the width that QMessageBox gave the box for its whole text
 };
 
+// What every box of the program has: no icon, the text as plain text, and the
+// application's title unless another is given.
+void dress(QMessageBox& box, const QString& text, const QString& title) {
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(title.isNull() ? runtime().appTitle : title);
+    box.setText(shownText(text));
+}
+
 }  // namespace
 
 void setMessageBoxOwner(QWidget* window) {
@@ -300,11 +310,7 @@ void setMessageBoxOwner(QWidget* window) {
 
 void showMessageBox(const QString& text, const QString& title) {
     FittingBox box(boxOwner());
-    box.setObjectName(QStringLiteral("messageBox"));
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(title.isNull() ? runtime().appTitle : title);
-    box.setText(shownText(text));
+    dress(box, text, title);
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
@@ -312,11 +318,7 @@ void showMessageBox(const QString& text, const QString& title) {
 
 bool askInMessageBox(const QString& text, const QString& title, QString* entry) {
     FittingBox box(boxOwner());
-    box.setObjectName(QStringLiteral("messageBox"));
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(title.isNull() ? runtime().appTitle : title);
-    box.setText(shownText(text));
+    dress(box, text, title);
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);

@@ -128,19 +128,24 @@ class DesktopTest(unittest.TestCase):
 
     def click_page(self, window, x, y):
         """Clicks the page at (x, y) of its own coordinates until the page has seen the
-        button go down: the engine takes the mouse only once its inner window is ready,
-        a moment after the page shows."""
+        button go down."""
         left, top = self.page_origin(window)
-        before = len(self.stub.asked("mouse"))
-        for _ in range(40):
-            self.click(left + x, top + y)
+        self.until_the_page_sees("mouse", lambda step: self.click(left + x, top + y), 40, 0.5,
+                                 f"a click at {x}, {y}")
+
+    def until_the_page_sees(self, report, act, tries, seconds, what):
+        """Does `act(step)` until the page reports `report` anew: the engine takes the
+        mouse only once its inner window is ready, a moment after the page shows."""
+        before = len(self.stub.asked(report))
+        for step in range(tries):
+            act(step)
             try:
-                wait_for("the page to see the click",
-                         lambda: len(self.stub.asked("mouse")) > before, 0.5)
+                wait_for(f"the page to see {what}",
+                         lambda: len(self.stub.asked(report)) > before, seconds)
                 return
             except AssertionError:
                 continue
-        raise AssertionError(f"the page never saw a click at {x}, {y}")
+        raise AssertionError(f"the page never saw {what}")
 
     def page_origin(self, window):
         x, y, _, _ = extents(self.reader.panel(window, "效果展示页面"))
@@ -154,19 +159,12 @@ class DesktopTest(unittest.TestCase):
 
     def hover_page(self, window, x, y):
         """Moves the pointer onto the page at (x, y) of its own coordinates, without a
-        press, until the page has seen it there ("hover"): the engine takes the mouse only
-        once its inner window is ready."""
+        press, until the page has seen it there ("hover")."""
         left, top = self.page_origin(window)
-        before = len(self.stub.asked("hover"))
-        for step in range(100):
-            x_input(self.display.name, [("move", left + x + step % 3, top + y)])
-            try:
-                wait_for("the page to see the pointer",
-                         lambda: len(self.stub.asked("hover")) > before, 0.3)
-                return
-            except AssertionError:
-                continue
-        raise AssertionError(f"the page never saw the pointer at {x}, {y}")
+        self.until_the_page_sees(
+            "hover", lambda step: x_input(self.display.name, [("move", left + x + step % 3,
+                                                               top + y)]),
+            100, 0.3, f"the pointer at {x}, {y}")
 
     def another_program_in_front(self, window):
         """Another program's window, which takes the keyboard: the client is not active."""
