@@ -452,19 +452,9 @@ class DesktopTest(unittest.TestCase):
     def test_a_box_stays_with_the_main_window_while_another_program_is_in_front(self):
         window = self.start({"list.txt": "[ok][n1]本地文件[*]file:///etc/passwd[n1]",
                              "pic_show.html": page("效果展示")})
-        # Another program's window, which has the keyboard: the client is not active.
-        from Xlib import X
-        dpy, main_windows = self.x_windows(TITLE)
+        _, main_windows = self.x_windows(TITLE)
         self.assertEqual(len(main_windows), 1)
-        screen = dpy.screen()
-        other = screen.root.create_window(0, 0, 300, 200, 0, screen.root_depth,
-                                          background_pixel=screen.white_pixel)
-        other.set_wm_name("another program")
-        other.map()
-        dpy.sync()
-        wait_for("the other window to take the keyboard", lambda: (
-            other.set_input_focus(X.RevertToParent, X.CurrentTime), dpy.sync(),
-            not clientsession.has_state(window, pyatspi.STATE_ACTIVE))[-1])
+        self.another_program_in_front(window)
 
         # A click that ends in a box: the address is refused, and the box says so.
         self.reader.press(self.reader.button(window, "本地文件"))
