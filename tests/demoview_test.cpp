@@ -415,8 +415,10 @@ void DemoViewTest::aRendererThatEndsIsReplacedOnceThenThePageGivesWay() {
 namespace {
 
 // The headings of the page as the toolkit's accessibility presents it to a screen reader,
-// from the view down; Qt's bridge to the desktop reads the same tree.
-QStringList accessibleHeadings(QAccessibleInterface* node) {
+// from the view down; Qt's bridge to the desktop reads the same tree. The page's nodes are
+// the engine's, built without run-time type information, which the sanitized build's
+// check of each virtual call's object would take for a broken object.
+__attribute__((no_sanitize("vptr"))) QStringList accessibleHeadings(QAccessibleInterface* node) {
     QStringList found;
     if (node == nullptr || !node->isValid()) {
         return found;
