@@ -397,6 +397,15 @@ class DesktopTest(unittest.TestCase):
                        for x in range(left + 44, left + 236, 2)
                        for y in range(top + 234, top + 270, 2))
         wait_for("the suggestions to show", suggestions_shown, 10)
+        # The list is made anew as each key is typed: the keys go to the last one, once it
+        # stands still.
+        shots = [None]
+
+        def standing_still():
+            picture = clientsession.Screenshot(self.display.name, left + 40, top + 232, 200, 40)
+            still, shots[0] = picture.data == shots[0], picture.data
+            return still
+        wait_for("the suggestions to stand still", standing_still, 10)
         if not window_manager:
             self.keep_picture("suggestions", (left - 2, top + 180, 300, 110))
         before = len(self.stub.asked("chose"))

@@ -42,7 +42,7 @@ def near(colour, expected, tolerance=12):
 
 def share(client, area, colour):
     """The share of the area's pixels on the screen near `colour`."""
-    pixels = clientsession.screen_pixels(client.display.name, area)
+    pixels = clientsession.Screenshot(client.display.name, *area).pixels()
     return sum(1 for pixel in pixels if near(pixel, colour)) / max(1, len(pixels))
 
 
@@ -50,7 +50,7 @@ def label_in_sight(client, frame, label):
     """Whether the frame shows its grey with the label's dark text (no page, no white
     frame), and what it shows."""
     grey = share(client, frame, FRAME_GREY)
-    text = sum(1 for pixel in clientsession.screen_pixels(client.display.name, label)
+    text = sum(1 for pixel in clientsession.Screenshot(client.display.name, *label).pixels()
                if max(pixel) < 0x60)
     return grey > 0.9 and text > 200, f"{grey:.0%} of the frame grey, {text} dark pixels"
 

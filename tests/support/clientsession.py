@@ -505,20 +505,6 @@ def x_input(display_name, events):
         dpy.close()
 
 
-def screen_pixels(display_name, area):
-    """The colours (red, green, blue) of the screen's pixels in `area`, (x, y, width, height)
-    as extents() gives it, row by row: what the user sees there."""
-    from Xlib import X, display as xdisplay
-    x, y, width, height = area
-    dpy = xdisplay.Display(display_name)
-    try:
-        raw = dpy.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xffffffff).data
-    finally:
-        dpy.close()
-    # 24-bit TrueColor, four bytes a pixel, blue first.
-    return list(zip(raw[2::4], raw[1::4], raw[0::4]))
-
-
 def processes():
     """Every process there is now: pid -> (state, parent, session, name)."""
     found = {}
@@ -615,6 +601,10 @@ class Screenshot:
             dpy.close()
         self.x, self.y, self.width, self.height = x, y, width, height
         self.data = image.data  # 32 bits a pixel: blue, green, red, unused
+
+    def pixels(self):
+        """Every pixel's (r, g, b), row by row."""
+        return list(zip(self.data[2::4], self.data[1::4], self.data[0::4]))
 
     def pixel(self, x, y):
         at = ((y - self.y) * self.width + (x - self.x)) * 4
