@@ -58,11 +58,14 @@ constexpr int kFirstPageCheckMs = 100;
 // What the view holds: 0 nothing of the page yet (the engine's initial empty document), 1
 // the page's document (or the engine's error page) without a body yet, which would be drawn
 // as an empty white frame, 2 a document with its body, which the engine draws as it comes.
-// A script of the page can redefine what is asked here: it can only have the page show
-// sooner.
+// A document that is no longer loading is not enough: one that sends itself on before its
+// body has its parsing ended by the engine, and the page it goes to may never come. A
+// document that never gets a body (an SVG or XML document, a page stopped early) shows at the
+// end of its load. A script of the page can redefine what is asked here: it can only have
+// the page show sooner.
 const char kFirstPageState[] =
     "(function () { try { if (location.href === 'about:blank') { return 0; }"
-    " return document.body || document.readyState !== 'loading' ? 2 : 1;"
+    " return document.body ? 2 : 1;"
     " } catch (e) { return 0; } })();";
 
 // The bound on a first page that shows nothing, or 0 for none (no options installed).

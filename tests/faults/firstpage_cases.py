@@ -29,10 +29,19 @@ EARLY_BODY = ("<html><body style=\"margin:0;background:#336699\">"
 LONG_HEAD = ("<html><head><!--" + "-" * 400 + "--></head>"
              "<body style=\"margin:0;background:#336699\"><p>效果展示</p></body></html>")
 
-# A page that has shown nothing by the time-out, and the fault that holds it back.
+# A page that sends itself on, from the start of its head, to one that never comes: the
+# engine ends the parsing of the page it leaves, which never had a body.
+GOES_ON_EARLY = ("<html><head><script>location.href = 'next.html';</script><!--" + "-" * 400
+                 + "--></head><body style=\"margin:0;background:#336699\"><p>效果展示</p>"
+                 "</body></html>")
+
+# A page that has shown nothing by the time-out, the fault that holds it back and the
+# faults of the service's other resources.
 NOTHING_BY_THE_TIME_OUT = [
-    ("its request hangs", "hang", None),
-    ("its head takes longer than the time-out", DRIP, {"pic_show.html": LONG_HEAD}),
+    ("its request hangs", "hang", None, ()),
+    ("its head takes longer than the time-out", DRIP, {"pic_show.html": LONG_HEAD}, ()),
+    ("it goes on before its body to a page whose request hangs", DRIP,
+     {"pic_show.html": GOES_ON_EARLY, "next.html": "<p>下一页</p>"}, ("next.html=hang",)),
 ]
 
 
@@ -55,9 +64,9 @@ def label_in_sight(client, frame, label):
     return grey > 0.9 and text > 200, f"{grey:.0%} of the frame grey, {text} dark pixels"
 
 
-def started(ctx, number, fault, content):
-    stub = ctx.stub({"list.txt": "[ok]", **(content or {})}, faults=[f"pic_show.html={fault}"],
-                    name=f"stub{number}")
+def started(ctx, number, fault, content, other_faults=()):
+    stub = ctx.stub({"list.txt": "[ok]", **(content or {})},
+                    faults=[f"pic_show.html={fault}", *other_faults], name=f"stub{number}")
     client = ctx.client(stub.base, config_home=ctx.path(f"config{number}"),
                         deployment_name=f"deployment{number}.ini", http_timeout_ms=TIMEOUT_MS)
     window = started_window(client, harness.APP_TITLE)
@@ -72,8 +81,8 @@ def started(ctx, number, fault, content):
 @case("a demo page that has shown nothing by its time-out: the frame's label stays in sight, "
       "before the time-out and after, never a white frame", quick=True)
 def nothing_by_the_time_out(ctx):
-    for number, (what, fault, content) in enumerate(NOTHING_BY_THE_TIME_OUT, 1):
-        client, frame, label, asked = started(ctx, number, fault, content)
+    for number, (what, fault, content, other_faults) in enumerate(NOTHING_BY_THE_TIME_OUT, 1):
+        client, frame, label, asked = started(ctx, number, fault, content, other_faults)
         harness.poll(f"{what}: the frame's label in sight",
                      lambda: label_in_sight(client, frame, label)[0], interval=0.1)
         # Looked at again and again until well past the time-out, at which the view stops
