@@ -124,8 +124,10 @@ bool DemoView::loadEngine() {
     }
     DemoEngine::Events events;
     events.loadFinished = [this](bool ok) {
-        // The page, or the engine's error page, unless the view stopped the load itself.
-        if (!m_pageShown && !m_firstPageStopped) {
+        // The page, or the engine's error page, unless the view stopped the load itself or
+        // the load failed with the page's renderer: the page is loaded again, and held back
+        // anew, once the view has heard of the end.
+        if (!m_pageShown && !m_firstPageStopped && !m_rendererEnding) {
             showFirstPage();
         }
         emit loadFinished(ok);
@@ -140,8 +142,12 @@ bool DemoView::loadEngine() {
     events.pageAsks = [](const DemoEngine::Question& question, const DemoEngine::Answer& answer) {
         askUser(question, answer);
     };
-    // From the event loop: the engine is still telling its page about the end.
-    events.rendererEnded = [this] { QTimer::singleShot(0, this, &DemoView::onRendererEnded); };
+    // From the event loop: the engine is still telling its page about the end, and tells
+    // of the failed load next.
+    events.rendererEnded = [this] {
+        m_rendererEnding = true;
+        QTimer::singleShot(0, this, &DemoView::onRendererEnded);
+    };
     m_engine.reset(make(this, std::move(events)));
     if (!m_engine) {
         m_engineFailed = true;
@@ -215,6 +221,7 @@ bool DemoView::loadEngine() {
 }
 
 void DemoView::onRendererEnded() {
+    m_rendererEnding = false;
     if (!m_engine) {
         return;
     }

@@ -12,6 +12,7 @@ import time
 import clientsession
 import harness
 from harness import case, check, started_window, wait_for_captcha
+from renderer_cases import kill_renderer
 
 # Short, so that the page's bound comes soon.
 TIMEOUT_MS = 3000
@@ -134,3 +135,37 @@ def page_measures_itself(ctx):
         at, size = (part.split("=", 1)[1] for part in report.split("&"))
         check(size in sizes, f"the page measured {size} at its {at}, in a frame of "
               f"{width}x{height}")
+
+
+# A page whose head keeps its renderer busy for good: it never gets a body, and the
+# renderer never answers the view's questions.
+BUSY_HEAD = ("<html><head><script>for (;;) {}</script></head>"
+             "<body style=\"margin:0;background:#336699\"><p>效果展示</p></body></html>")
+
+
+@case("the renderer of a demo page still held back dies: the page is loaded again, and the "
+      "frame's label stays in sight, never a white frame", quick=True)
+def renderer_ends_before_the_page_shows(ctx):
+    stub = ctx.stub({"list.txt": "[ok]", "pic_show.html": BUSY_HEAD})
+    client = ctx.client(stub.base, http_timeout_ms=TIMEOUT_MS)
+    window, watch = started_window(client, harness.APP_TITLE, watch=True)
+    wait_for_captcha(client, window)
+    harness.poll("the page to be asked for", lambda: stub.asked("pic_show.html"))
+    frame = clientsession.extents(client.reader.panel(window, "效果展示图"))
+    label = clientsession.extents(client.reader.one(
+        client.reader.panel(window, "效果展示图"), "the frame's label", lambda a: a.name == LABEL))
+    kill_renderer(client, watch)
+    harness.poll("the page to be asked for again", lambda: len(stub.asked("pic_show.html")) == 2)
+    ended = time.monotonic()
+    looks = 0
+    while time.monotonic() - ended < 2 * TIMEOUT_MS / 1000:
+        watch.wait_for("the window to answer", lambda: True)
+        white = share(client, frame, WHITE)
+        check(white < 0.5, f"the frame {time.monotonic() - ended:.1f} s after the renderer "
+              f"ended is {white:.0%} white")
+        looks += 1
+    check(looks >= 3, f"the frame was looked at {looks} times only")
+    harness.poll("the frame's label in sight", lambda: label_in_sight(client, frame, label)[0],
+                 interval=0.1)
+    check(client.running(), "the client ended")
+    check(watch.longest < 2.0, f"the window took {watch.longest:.1f} s to answer")
