@@ -310,10 +310,11 @@ void DemoView::showPageWindow() {
         return;
     }
     m_engine->holder()->show();
-    // The user went to the view while it was empty: the keyboard goes on into the page.
+    // The user went to the view while it was empty: the keyboard goes on into the page, as
+    // it went to the view (a Tab enters at the page's first element).
     if (hasFocus()) {
         m_userEntersPage = true;
-        m_engine->takeFocus(Qt::OtherFocusReason);
+        m_engine->takeFocus(m_emptyViewEnteredBy);
     }
 }
 
@@ -358,6 +359,7 @@ bool DemoView::event(QEvent* event) {
 void DemoView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     if (!m_engine || !m_pageShown) {
+        m_emptyViewEnteredBy = event->reason();
         return;  // nothing to go into yet
     }
     if (event->reason() != Qt::PopupFocusReason) {  // a menu of the page closed: no change

@@ -169,3 +169,48 @@ def renderer_ends_before_the_page_shows(ctx):
                  interval=0.1)
     check(client.running(), "the client ended")
     check(watch.longest < 2.0, f"the window took {watch.longest:.1f} s to answer")
+
+
+# A page whose head holds its parsing for a while, its field coming with its body.
+HELD_HEAD_FIELD = (
+    "<html><head><script>var begun = Date.now(); while (Date.now() - begun < 3000) {}"
+    "</script></head><body style=\"margin:0;background:#336699\">"
+    "<input onfocus=\"new Image().src = 'focused'\""
+    " onkeyup=\"new Image().src = 'typed?value=' + this.value\"></body></html>")
+
+
+@case("a Tab onto the frame while its page is held back: once the page shows, the keyboard "
+      "is at the page's first element", quick=True)
+def tab_onto_the_held_back_page(ctx):
+    stub = ctx.stub({"list.txt": "[ok]", "pic_show.html": HELD_HEAD_FIELD})
+    client = ctx.client(stub.base)
+    window = started_window(client, harness.APP_TITLE)
+    wait_for_captcha(client, window)
+    harness.activate_window(client, harness.APP_TITLE, lambda: clientsession.has_state(
+        window, clientsession.pyatspi.STATE_ACTIVE))
+    view = client.reader.panel(window, "效果展示页面")
+    frame = clientsession.extents(client.reader.panel(window, "效果展示图"))
+
+    def focused():
+        return [a.name for a in client.reader.find(window, lambda a: clientsession.has_state(
+            a, clientsession.pyatspi.STATE_FOCUSED))]
+    for _ in range(20):
+        if clientsession.has_state(view, clientsession.pyatspi.STATE_FOCUSED):
+            break
+        before = focused()
+        clientsession.x_input(client.display.name, [("key", "Tab")])
+        clientsession.wait_for("the focus to move", lambda: focused() != before)
+    check(clientsession.has_state(view, clientsession.pyatspi.STATE_FOCUSED),
+          "the Tab key never reached the view")
+    check(share(client, frame, PAGE_COLOUR) < 0.5, "the page showed before the Tab reached it")
+    harness.poll("the page's field to take the keyboard", lambda: stub.asked("focused"))
+    # The engine takes keys only once its inner window is ready, a moment after the page
+    # shows: a key is typed until one reaches the field.
+    for _ in range(40):
+        clientsession.x_input(client.display.name, [("type", "a")])
+        try:
+            clientsession.wait_for("a key to reach the field", lambda: stub.asked("typed"), 0.5)
+            break
+        except AssertionError:
+            continue
+    check(stub.asked("typed"), "no key reached the page's field")
