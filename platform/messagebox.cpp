@@ -335,7 +335,9 @@ bool askInMessageBox(const QString& text, const QString& title, QString* entry) 
             int columns = 0;
             grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rows, &columns);
             grid->removeWidget(buttons);
-            field = new QLineEdit(*entry, &box);
+            // A page's default text may be megabytes long, which an entry takes seconds
+            // to be given.
+            field = new QLineEdit(shownText(*entry), &box);
             field->setObjectName(QStringLiteral("messageBoxEntry"));
             field->setAccessibleName(box.text());  // the question it answers
             grid->addWidget(field, row, 1, 1, 1);

@@ -30,9 +30,10 @@ void showMessageBox(const QString& text, const QString& title = QString());
 
 // Asks the user, in a box as showMessageBox's (the same owner, title, plain text and fit),
 // with the buttons OK and Cancel; given an `entry`, the box also holds an entry, beneath
-// the text, that starts with *entry and has the keyboard, and *entry takes what it holds
-// when the user presses OK. Returns true for OK (or Return), false for Cancel, Escape or
-// the close button, and then leaves *entry as it was.
+// the text, that starts with *entry (its beginning, as shownText() cuts the text) and has
+// the keyboard, and *entry takes what it holds when the user presses OK. Returns true for
+// OK (or Return), false for Cancel, Escape or the close button, and then leaves *entry as
+// it was.
 bool askInMessageBox(const QString& text, const QString& title = QString(),
                      QString* entry = nullptr);
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -24,6 +25,7 @@ private slots:
     void showsTextAndTitle_data();
     void showsTextAndTitle();
     void aLongTextShowsItsBeginning();
+    void aLongEntryHoldsItsBeginning();
     void belongsToTheMainWindowOrTheModalAboveIt();
     void wideEnoughForItsTitleWithOnlyAClose_data();
     void wideEnoughForItsTitleWithOnlyAClose();
@@ -69,6 +71,26 @@ void MessageBoxTest::aLongTextShowsItsBeginning() {
     QCOMPARE(watcher.shown().size(), 1);
     QCOMPARE(watcher.shown().first().text, text.left(platform::kMaxShownTextLength));
     QCOMPARE(watcher.shown().first().title, QStringLiteral("温馨提示"));
+}
+
+void MessageBoxTest::aLongEntryHoldsItsBeginning() {
+    // A page's prompt whose default text is megabytes long: an entry given all of it holds
+    // the window thread for seconds before the box shows.
+    const QString text = QString(5 << 20, QChar(u'默')) + QStringLiteral("认");
+    QString entry = text;
+    QString held;
+    ModalWatcher watcher;
+    watcher.onShown([&held](const ModalWatcher::Shown&) {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            if (auto* field = box->findChild<QLineEdit*>(QStringLiteral("messageBoxEntry"))) {
+                held = field->text();
+            }
+        }
+    });
+    QVERIFY(!platform::askInMessageBox(QStringLiteral("请输入"), QString(), &entry));
+    QCOMPARE(watcher.shown().size(), 1);
+    QCOMPARE(held, text.left(platform::kMaxShownTextLength));
+    QCOMPARE(entry, text);  // dismissed: left as it was
 }
 
 // Whichever window is active, even one that is not the program's, the box belongs to the

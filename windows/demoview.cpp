@@ -58,11 +58,14 @@ constexpr int kFirstPageCheckMs = 100;
 // What the view holds: 0 nothing of the page yet (the engine's initial empty document), 1
 // the page's document (or the engine's error page) without a body yet, which would be drawn
 // as an empty white frame, 2 a document with its body, which the engine draws as it comes.
-// A script of the page can redefine what is asked here: it can only have the page show
-// sooner.
+// A document that is no longer loading is not enough: one that sends itself on before its
+// body has its parsing ended by the engine, and the page it goes to may never come. A
+// document that never gets a body (an SVG or XML document, a page stopped early) shows at the
+// end of its load. A script of the page can redefine what is asked here: it can only have
+// the page show sooner.
 const char kFirstPageState[] =
     "(function () { try { if (location.href === 'about:blank') { return 0; }"
-    " return document.body || document.readyState !== 'loading' ? 2 : 1;"
+    " return document.body ? 2 : 1;"
     " } catch (e) { return 0; } })();";
 
 // The bound on a first page that shows nothing, or 0 for none (no options installed).
@@ -121,8 +124,10 @@ bool DemoView::loadEngine() {
     }
     DemoEngine::Events events;
     events.loadFinished = [this](bool ok) {
-        // The page, or the engine's error page, unless the view stopped the load itself.
-        if (!m_pageShown && !m_firstPageStopped) {
+        // The page, or the engine's error page, unless the view stopped the load itself or
+        // the load failed with the page's renderer: the page is loaded again, and held back
+        // anew, once the view has heard of the end.
+        if (!m_pageShown && !m_firstPageStopped && !m_rendererEnding) {
             showFirstPage();
         }
         emit loadFinished(ok);
@@ -137,8 +142,12 @@ bool DemoView::loadEngine() {
     events.pageAsks = [](const DemoEngine::Question& question, const DemoEngine::Answer& answer) {
         askUser(question, answer);
     };
-    // From the event loop: the engine is still telling its page about the end.
-    events.rendererEnded = [this] { QTimer::singleShot(0, this, &DemoView::onRendererEnded); };
+    // From the event loop: the engine is still telling its page about the end, and tells
+    // of the failed load next.
+    events.rendererEnded = [this] {
+        m_rendererEnding = true;
+        QTimer::singleShot(0, this, &DemoView::onRendererEnded);
+    };
     m_engine.reset(make(this, std::move(events)));
     if (!m_engine) {
         m_engineFailed = true;
@@ -212,6 +221,7 @@ bool DemoView::loadEngine() {
 }
 
 void DemoView::onRendererEnded() {
+    m_rendererEnding = false;
     if (!m_engine) {
         return;
     }
@@ -300,10 +310,11 @@ void DemoView::showPageWindow() {
         return;
     }
     m_engine->holder()->show();
-    // The user went to the view while it was empty: the keyboard goes on into the page.
+    // The user went to the view while it was empty: the keyboard goes on into the page, as
+    // it went to the view (a Tab enters at the page's first element).
     if (hasFocus()) {
         m_userEntersPage = true;
-        m_engine->takeFocus(Qt::OtherFocusReason);
+        m_engine->takeFocus(m_emptyViewEnteredBy);
     }
 }
 
@@ -348,6 +359,7 @@ bool DemoView::event(QEvent* event) {
 void DemoView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     if (!m_engine || !m_pageShown) {
+        m_emptyViewEnteredBy = event->reason();
         return;  // nothing to go into yet
     }
     if (event->reason() != Qt::PopupFocusReason) {  // a menu of the page closed: no change

@@ -110,6 +110,8 @@ private:
     bool m_pageShown = false;         // the first page has had something to show
     bool m_firstPageStopped = false;  // for showing nothing within the time-out
     bool m_firstPageAsked = false;    // what it holds, the answer still to come
+    bool m_rendererEnding = false;    // its renderer ended, the view not yet told
+    Qt::FocusReason m_emptyViewEnteredBy = Qt::OtherFocusReason;  // before the page showed
     QTimer* m_firstPageCheck = nullptr;
     QElapsedTimer m_firstPageSince;
     QElapsedTimer m_pressedAt;      // the user's press into the page, not yet answered
