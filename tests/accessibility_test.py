@@ -296,9 +296,19 @@ class ScreenReaderTest(unittest.TestCase):
 
         # The link clicked where the screen reader says it is: the view shows the next
         # page, and what is read is that page's alone.
-        x, y, width, height = extents(contents[3][0])
-        clientsession.x_input(os.environ["DISPLAY"],
-                              [("move", x + width // 2, y + height // 2), ("button", 1)])
+        # Clicked again where it is said to be until the page follows it: the engine takes
+        # the mouse only once the page's window is ready, and learns where the page is on
+        # the screen a moment after it shows.
+        for _ in range(20):
+            x, y, width, height = extents(contents[3][0])
+            clientsession.x_input(os.environ["DISPLAY"],
+                                  [("move", x + width // 2, y + height // 2), ("button", 1)])
+            try:
+                wait_for("the next page to be asked for", lambda: self.stub.asked("cases.html"),
+                         1)
+                break
+            except AssertionError:
+                continue
         read_page("the next page's heading and text", [
             (role.ROLE_HEADING, "成功案例"), (role.ROLE_LABEL, "成功案例"),
             (role.ROLE_LABEL, "星河长明.与你同行")])
