@@ -16,6 +16,8 @@ from renderer_cases import kill_renderer
 
 # Short, so that the page's bound comes soon.
 TIMEOUT_MS = 3000
+# Long enough that a page's renderer can be found and killed before the page's bound.
+KILLED_TIMEOUT_MS = 30000
 LABEL = "正在下载展示图片"
 # The frame's own grey, as the window draws it around the label, and the white of an empty
 # page.
@@ -147,7 +149,9 @@ BUSY_HEAD = ("<html><head><script>for (;;) {}</script></head>"
       "frame's label stays in sight, never a white frame", quick=True)
 def renderer_ends_before_the_page_shows(ctx):
     stub = ctx.stub({"list.txt": "[ok]", "pic_show.html": BUSY_HEAD})
-    client = ctx.client(stub.base, http_timeout_ms=TIMEOUT_MS)
+    # The renderer ends before the page's time-out, however slow the build: the load is
+    # not stopped meanwhile, and the view loads the page again.
+    client = ctx.client(stub.base, http_timeout_ms=KILLED_TIMEOUT_MS)
     window, watch = started_window(client, harness.APP_TITLE, watch=True)
     wait_for_captcha(client, window)
     harness.poll("the page to be asked for", lambda: stub.asked("pic_show.html"))
