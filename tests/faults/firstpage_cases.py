@@ -151,7 +151,10 @@ def renderer_ends_before_the_page_shows(ctx):
     stub = ctx.stub({"list.txt": "[ok]", "pic_show.html": BUSY_HEAD})
     # The renderer ends before the page's time-out, however slow the build: the load is
     # not stopped meanwhile, and the view loads the page again.
-    client = ctx.client(stub.base, http_timeout_ms=KILLED_TIMEOUT_MS)
+    # In the sanitized run, without the check that Chromium fails when a renderer is gone
+    # (see renderer_cases.py).
+    client = ctx.client(stub.base, http_timeout_ms=KILLED_TIMEOUT_MS,
+                        env=harness.with_sanitizer_options({}, ["new_delete_type_mismatch=0"]))
     window, watch = started_window(client, harness.APP_TITLE, watch=True)
     wait_for_captcha(client, window)
     harness.poll("the page to be asked for", lambda: stub.asked("pic_show.html"))
