@@ -40,7 +40,6 @@ BENCHMARK_CAPTURE(zidianPk10, 4x, &mycode::zidian_pk10_4x, 4)
     ->Unit(benchmark::kMicrosecond);
 
 void jiemiChina(benchmark::State& state) {
-    benchinputs::useServiceCodePage();
     mycode code;
     QString text = benchinputs::sharedNibbleText(state.range(0));
     for (auto _ : state) {

@@ -25,7 +25,6 @@ void readDataFile(benchmark::State& state) {
         return;
     }
     file.close();
-    benchinputs::useServiceCodePage();
     mycode code;
     for (auto _ : state) {
         benchmark::DoNotOptimize(code.read_data(path));

@@ -3,7 +3,6 @@
 #include "inputs.h"
 
 #include "platform/ansicodec.h"
-#include "platform/runtime.h"
 
 #include <QList>
 
@@ -272,14 +271,6 @@ const QString& sharedNibbleText(qsizetype bytes) {
         found = texts.emplace(bytes, nibbleText(bytes / 2)).first;
     }
     return found->second;
-}
-
-void useServiceCodePage() {
-    platform::RuntimeOptions options;
-    options.codePage = "GBK";
-    options.httpTimeoutMs = 15000;
-    options.appTitle = QStringLiteral("keyword-client");
-    platform::installRuntime(options);
 }
 
 }  // namespace benchinputs

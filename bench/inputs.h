@@ -48,8 +48,4 @@ const QString& sharedMixedText(qsizetype bytes);
 const QString& sharedDictionaryText(int groups, qsizetype bytes);
 const QString& sharedNibbleText(qsizetype bytes);
 
-// Installs the platform options of the service's deployment that the measured code reads:
-// its code page, GBK. Called before a benchmark of code that converts text to or from it.
-void useServiceCodePage();
-
 }  // namespace benchinputs

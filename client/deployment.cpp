@@ -1,8 +1,8 @@
 #include "deployment.h"
 
 #include "client/terminalquoting.h"
-#include "deployment_defaults.h"
 #include "platform/ansicodec.h"
+#include "platform/build_defaults.h"
 
 #include <QFile>
 #include <QUrl>
@@ -167,13 +167,13 @@ QString applyFile(const QString& path, Deployment& deployment) {
 
 Deployment Deployment::buildDefaults() {
     Deployment d;
-    d.server_a_url = QString::fromUtf8(KC_DEFAULT_SERVER_A_URL);
-    d.server_b_url = QString::fromUtf8(KC_DEFAULT_SERVER_B_URL);
-    d.settings_app_name = QString::fromUtf8(KC_DEFAULT_SETTINGS_APP_NAME);
-    d.support_qq_number = QString::fromUtf8(KC_DEFAULT_SUPPORT_QQ_NUMBER);
-    d.app_title = QString::fromUtf8(KC_DEFAULT_APP_TITLE);
-    d.code_page = KC_DEFAULT_CODE_PAGE;
-    d.http_timeout_ms = KC_DEFAULT_HTTP_TIMEOUT_MS;
+    d.server_a_url = QString::fromUtf8(builddefaults::kServerAUrl);
+    d.server_b_url = QString::fromUtf8(builddefaults::kServerBUrl);
+    d.settings_app_name = QString::fromUtf8(builddefaults::kSettingsAppName);
+    d.support_qq_number = QString::fromUtf8(builddefaults::kSupportQqNumber);
+    d.app_title = QString::fromUtf8(builddefaults::kAppTitle);
+    d.code_page = builddefaults::kCodePage;
+    d.http_timeout_ms = builddefaults::kHttpTimeoutMs;
     return d;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ansicodec.h"
 #include "failure.h"
+#include "platform/build_defaults.h"
 
 #include <memory>
 
@@ -9,8 +10,9 @@ namespace platform {
 namespace {
 
 struct Installed {
-    RuntimeOptions options;
-    std::unique_ptr<AnsiCodec> codec;  // none until options are installed
+    RuntimeOptions options = RuntimeOptions::buildDefaults();
+    // Made on first use: a program that never converts text opens no iconv descriptors.
+    std::unique_ptr<AnsiCodec> codec;
 };
 
 Installed& state() {
@@ -18,15 +20,15 @@ Installed& state() {
     return installed;
 }
 
-const Installed& installed() {
-    const Installed& current = state();
-    if (!current.codec) {
-        throw Failure::objectNotSet();
-    }
-    return current;
-}
-
 }  // namespace
+
+RuntimeOptions RuntimeOptions::buildDefaults() {
+    RuntimeOptions options;
+    options.codePage = builddefaults::kCodePage;
+    options.httpTimeoutMs = builddefaults::kHttpTimeoutMs;
+    options.appTitle = QString::fromUtf8(builddefaults::kAppTitle);
+    return options;
+}
 
 void installRuntime(const RuntimeOptions& options) {
     if (options.httpTimeoutMs <= 0) {
@@ -39,11 +41,15 @@ void installRuntime(const RuntimeOptions& options) {
 }
 
 const RuntimeOptions& runtime() {
-    return installed().options;
+    return state().options;
 }
 
 const AnsiCodec& ansiCodec() {
-    return *installed().codec;
+    Installed& current = state();
+    if (!current.codec) {
+        current.codec = std::make_unique<AnsiCodec>(current.options.codePage);
+    }
+    return *current.codec;
 }
 
 }  // namespace platform

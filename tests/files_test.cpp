@@ -15,7 +15,6 @@
 #include "platform/failure.h"
 #include "platform/filewrite.h"
 #include "support/failures.h"
-#include "support/testruntime.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 
@@ -344,7 +343,6 @@ class FilesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { platform::installRuntime(testRuntime()); }
     void init();
     void cleanup();
 

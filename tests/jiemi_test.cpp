@@ -8,7 +8,6 @@
 #include "platform/ansicodec.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
-#include "support/testruntime.h"
 #include "utility/mycode.h"
 
 #include <QScopeGuard>
@@ -31,7 +30,6 @@ class JiemiTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { platform::installRuntime(testRuntime()); }
     void decodes_data();
     void decodes();
     void failsOnALengthThatIsNoMultipleOfFour_data();

@@ -1,8 +1,6 @@
 #include "platform/messagebox.h"
-#include "platform/runtime.h"
 #include "platform/showntext.h"
 #include "support/modalwatcher.h"
-#include "support/testruntime.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +19,6 @@ class MessageBoxTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void showsTextAndTitle_data();
     void showsTextAndTitle();
     void aLongTextShowsItsBeginning();
@@ -30,10 +27,6 @@ private slots:
     void wideEnoughForItsTitleWithOnlyAClose_data();
     void wideEnoughForItsTitleWithOnlyAClose();
 };
-
-void MessageBoxTest::initTestCase() {
-    platform::installRuntime(testRuntime());
-}
 
 void MessageBoxTest::showsTextAndTitle_data() {
     QTest::addColumn<QString>("text");

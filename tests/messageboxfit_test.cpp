@@ -1,9 +1,7 @@
 #include "platform/messagebox.h"
-#include "platform/runtime.h"
 #include "platform/showntext.h"
 #include "support/modalwatcher.h"
 #include "support/offscreenscreens.h"
-#include "support/testruntime.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -101,7 +99,6 @@ private slots:
 };
 
 void MessageBoxFitTest::initTestCase() {
-    platform::installRuntime(testRuntime());
     QCOMPARE(QGuiApplication::screens().size(), qsizetype(std::size(kScreens)));
 }
 

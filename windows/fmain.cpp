@@ -1,5 +1,6 @@
 #include "windows/fmain.h"
 
+#include "platform/build_defaults.h"
 #include "platform/messagebox.h"
 #include "platform/windowframe.h"
 #include "windows/controlcolours.h"
@@ -58,7 +59,8 @@ Fmain::Fmain(const QString& supportQqNumber, QWidget* parent) : QWidget(parent) 
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(kInnerWidth, kInnerHeight);
-    windows::setTitle(this, QStringLiteral("暮雪心笺"));
+    // The title until the configuration document gives one: the application's, as built.
+    windows::setTitle(this, QString::fromUtf8(builddefaults::kAppTitle));
     setWindowIcon(QIcon(kWindowIcon));
     // Controls without a font of their own use this one.
     setFont(windows::songtiFont(9));

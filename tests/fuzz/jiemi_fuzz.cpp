@@ -13,7 +13,6 @@
 
 #include "platform/ansicodec.h"
 #include "platform/failure.h"
-#include "platform/runtime.h"
 #include "utility/mycode.h"
 
 namespace {
@@ -68,15 +67,6 @@ void spell(const QString& text, QString& spelt, QString& held) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The decoder reads the code page in force, as the client's deployment installs it.
-    platform::RuntimeOptions options;
-    options.codePage = "GBK";
-    options.httpTimeoutMs = 15000;
-    platform::installRuntime(options);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString original = fuzz::fuzzText(data, size);
