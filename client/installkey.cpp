@@ -1,7 +1,7 @@
 #include "installkey.h"
 
 #include "client/deployment.h"
-#include "client/startup.h"
+#include "client/link.h"
 #include "platform/clock.h"
 #include "platform/settingsstore.h"
 #include "utility/mycode.h"
@@ -11,7 +11,7 @@
 
 namespace 联网_采集_登记_共享模块 {
 
-void load_install_key(const client::Deployment& deployment) {
+void load_install_key(const client::Deployment& deployment, client::Link& link) {
     const QString section = QStringLiteral("Startup");
     const QString key = QStringLiteral("key");
     QString working = QStringLiteral("123456789");
@@ -39,7 +39,7 @@ void load_install_key(const client::Deployment& deployment) {
     } catch (const std::exception&) {
         // Whatever failed, the key is the working text reached so far.
     }
-    软件初始化::install_key = working;
+    link.setInstallKey(working);
 }
 
 }  // namespace 联网_采集_登记_共享模块

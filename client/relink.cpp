@@ -1,13 +1,11 @@
 #include "client/relink.h"
 
+#include "client/link.h"
 #include "client/session.h"
 #include "client/startsequence.h"
 #include "client/waiting.h"
 #include "platform/networkreturn.h"
-#include "windows/controlproperties.h"
 #include "windows/fmain.h"
-
-#include <QLabel>
 
 namespace client {
 
@@ -29,7 +27,7 @@ void Relink::networkCameBack() {
 }
 
 bool Relink::linkFailed() const {
-    return windows::caption(m_session.window().Lnews()) == kLinkFailed;
+    return m_session.link().failed();
 }
 
 bool Relink::busy() const {

@@ -1,8 +1,8 @@
 #include "serverlink.h"
 
 #include "client/configdocument.h"
+#include "client/link.h"
 #include "client/session.h"
-#include "client/startup.h"
 #include "client/waiting.h"
 #include "platform/messagebox.h"
 #include "platform/programexit.h"
@@ -17,32 +17,32 @@
 namespace 联网_采集_登记_共享模块 {
 
 void load_server_config(client::Session& session) {
-    using 软件初始化::base_url;
     Fmain& window = session.window();
     const client::Deployment& deployment = session.deployment;
-    client::Activity& activity = session.activity();
+    client::Link& link = session.link();
+    using Status = client::Link::Status;
 
     QString document;
     auto attempt = [&] {
         document = mycode_instance().XMLHttpRequest(
-            QStringLiteral("GET"), base_url + QStringLiteral("list.txt"), QString());
+            QStringLiteral("GET"), link.base_url() + QStringLiteral("list.txt"), QString());
         return document.contains(QLatin1String("[ok]"));
     };
 
     bool linked = false;
     {
         // The half-second pauses between attempts belong to the wait.
-        const client::ServerWait wait(activity);
-        base_url = deployment.server_a_url;
-        activity.showLinkStatus(QStringLiteral("服务器A"));
+        const client::ServerWait wait(session.activity());
+        link.setBaseUrl(deployment.server_a_url);
+        link.setStatus(Status::ServerA);
         linked = attempt();
         if (!linked) {
             mycode_instance().yanshi(0.5);
             linked = attempt();
         }
         if (!linked) {
-            base_url = deployment.server_b_url;
-            activity.showLinkStatus(QStringLiteral("服务器B"));
+            link.setBaseUrl(deployment.server_b_url);
+            link.setStatus(Status::ServerB);
             linked = attempt();
         }
         if (!linked) {
@@ -51,7 +51,7 @@ void load_server_config(client::Session& session) {
         }
     }
     if (!linked) {
-        activity.showLinkStatus(client::kLinkFailed);
+        link.setStatus(Status::Failed);
         return;
     }
     window.C_gn(0)->setEnabled(true);

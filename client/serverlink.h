@@ -15,8 +15,8 @@ class Session;
 namespace 联网_采集_登记_共享模块 {
 
 // Fetches "list.txt" from server A, then server B, with one retry each after half a
-// second; sets base_url and the status label; on success enables the submit button and
-// applies the document. Throws what applying the document raises.
+// second; sets the link's base_url and status (which the status label shows); on success
+// enables the submit button and applies the document. Throws what applying the document raises.
 void load_server_config(client::Session& session);
 
 // Applies a configuration document to the main window. Throws

@@ -2,9 +2,9 @@
 
 #include "client/demopage.h"
 #include "client/installkey.h"
+#include "client/link.h"
 #include "client/serverlink.h"
 #include "client/session.h"
-#include "client/startup.h"
 #include "client/submission.h"
 #include "client/waiting.h"
 #include "platform/instanceguard.h"
@@ -38,7 +38,7 @@ void linkAndFollow(client::Session& session) {
     // engine builds the page and the view its drawing surface); the captcha is shown
     // first, so that the form is ready to use while that happens.
     paintPendingChanges(session.window());
-    调用IE打开图片::show_demo_page(session.window());
+    调用IE打开图片::show_demo_page(session.window(), session.link());
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void run_start_sequence(client::Session& session) {
     const client::SequenceRun run(session.activity());
     try {
         check_single_instance(session.deployment);
-        load_install_key(session.deployment);
+        load_install_key(session.deployment, session.link());
         linkAndFollow(session);
     } catch (const std::exception&) {
         // The sequence ends here, silently; the program stays up, idle.
@@ -79,9 +79,9 @@ void check_single_instance(const client::Deployment& deployment) {
 
 void register_install_key(client::Session& session) {
     const client::ServerWait wait(session.activity());
-    mycode_instance().XMLHttpRequest(QStringLiteral("POST"),
-                                     软件初始化::base_url + QStringLiteral("ip.asp"),
-                                     软件初始化::install_key);
+    const client::Link& link = session.link();
+    mycode_instance().XMLHttpRequest(
+        QStringLiteral("POST"), link.base_url() + QStringLiteral("ip.asp"), link.install_key());
 }
 
 }  // namespace 联网_采集_登记_共享模块

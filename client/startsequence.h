@@ -29,7 +29,8 @@ void run_from_server_link(client::Session& session);
 // asking fails, returns as if no other copy ran.
 void check_single_instance(const client::Deployment& deployment);
 
-// Posts install_key to base_url + "ip.asp"; the reply is discarded. Never throws.
+// Posts the link's install_key to its base_url + "ip.asp"; the reply is discarded. Never
+// throws.
 void register_install_key(client::Session& session);
 
 }  // namespace 联网_采集_登记_共享模块

@@ -8,9 +8,6 @@
 
 namespace 软件初始化 {
 
-QString base_url;
-QString install_key;
-
 void start_up(client::Session& session) {
     // An interval of 0 stops the timer: it never ticks again in this run, so the sequence
     // cannot start twice, whatever pumps events later.

@@ -1,7 +1,7 @@
 #include "submission.h"
 
+#include "client/link.h"
 #include "client/session.h"
-#include "client/startup.h"
 #include "client/waiting.h"
 #include "platform/failure.h"
 #include "platform/messagebox.h"
@@ -26,10 +26,10 @@ const QString kNoAnswer = QStringLiteral("服务器没有响应，请检查网�
 // What Lyzm reads before its first captcha.
 const QString kNoCaptcha = QStringLiteral("XXXXXX");
 
-QString send(client::Activity& activity, const QString& message) {
-    const client::ServerWait wait(activity);
+QString send(client::Session& session, const QString& message) {
+    const client::ServerWait wait(session.activity());
     return mycode_instance().XMLHttpRequest(
-        QStringLiteral("POST"), 软件初始化::base_url + QStringLiteral("tijiao.asp"), message);
+        QStringLiteral("POST"), session.link().base_url() + QStringLiteral("tijiao.asp"), message);
 }
 
 void report(const QString& result, const QString& description) {
@@ -40,36 +40,36 @@ void report(const QString& result, const QString& description) {
 QString fetchCaptcha(client::Session& session) {
     Fmain& window = session.window();
     windows::setCaption(window.Lyzm(), QStringLiteral("正在更新.."));
-    const QString reply = send(session.activity(), captchaRequest(软件初始化::install_key));
+    const QString reply = send(session, captchaRequest(session.link().install_key()));
     if (reply.contains(QLatin1String("login_ok"))) {
         windows::setCaption(window.Lyzm(), captchaOf(reply) + QStringLiteral("  "));
     }
     return reply;
 }
 
-// Returns the result text to report, or a null text when nothing is to be reported.
-QString submitForm(client::Session& session, QString& result) {
+// Returns the result text to report, or a null text when nothing is to be reported. Every
+// step that can fail comes before a result is reached.
+QString submitForm(client::Session& session) {
     Fmain& window = session.window();
     std::array<QString, 4> texts;
     for (qint16 i = 0; i < 4; ++i) {
         texts[i] = window.Tip(i)->text();
     }
     const FormMessage form =
-        formMessage(texts, windows::caption(window.Lyzm()), 软件初始化::install_key);
+        formMessage(texts, windows::caption(window.Lyzm()), session.link().install_key());
     if (!form.refusal.isNull()) {
-        return result = form.refusal;
+        return form.refusal;
     }
-    const QString reply = send(session.activity(), form.message);
+    const QString reply = send(session, form.message);
     switch (replyVerdict(reply)) {
         case Verdict::CaptchaRefused:
-            return result = QStringLiteral("验证码错误");
+            return QStringLiteral("验证码错误");
         case Verdict::Accepted:
             windows::setCaption(window.Lyzm(), captchaOf(reply) + QStringLiteral("  "));
-            result = QStringLiteral("提交完成");
             for (qint16 i = 0; i < 4; ++i) {
                 window.Tip(i)->setText(QString());
             }
-            return result;
+            return QStringLiteral("提交完成");
         case Verdict::Neither:
             break;
     }
@@ -137,20 +137,21 @@ void captcha_and_submit(client::Session& session, qint32 mode) {
     if (mode != 1 && mode != 2) {
         return;
     }
-    QString result = QStringLiteral("未知错误");
+    // What a trapped failure reports: no result has been reached when one is raised.
+    const QString unknown = QStringLiteral("未知错误");
     try {
         if (mode == 1) {
             fetchCaptcha(session);
         } else if (mode == 2) {
-            const QString outcome = submitForm(session, result);
+            const QString outcome = submitForm(session);
             if (!outcome.isNull()) {
                 report(outcome, QString());
             }
         }
     } catch (const Failure& failure) {
-        report(result, failure.description());
+        report(unknown, failure.description());
     } catch (const std::exception&) {
-        report(result, QString());
+        report(unknown, QString());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "client/waiting.h"
 
+#include "client/link.h"
 #include "windows/controlproperties.h"
 #include "windows/fmain.h"
 #include "windows/pressablelabel.h"
@@ -21,16 +22,20 @@ bool hasCursor() {
 
 }  // namespace
 
-Activity::Activity(Fmain& window) : m_window(window) {}
+Activity::Activity(Fmain& window, const Link& link) : m_window(window), m_link(link) {
+    QObject::connect(&link, &Link::changed, &window, [this] { showLinkStatus(); });
+}
 
 void Activity::whenIdle(std::function<void()> callback) {
     m_idleCallback = std::move(callback);
 }
 
-void Activity::showLinkStatus(const QString& text) {
-    windows::setCaption(m_window.Lnews(), text);
-    const bool failed = text == kLinkFailed;
-    windows::LabelPress::of(m_window.Lnews())->setPressable(failed, kRelinkHint);
+void Activity::showLinkStatus() {
+    const QString text = Link::statusText(m_link.status());
+    if (!text.isNull()) {
+        windows::setCaption(m_window.Lnews(), text);
+    }
+    windows::LabelPress::of(m_window.Lnews())->setPressable(m_link.failed(), kRelinkHint);
     describeStatus();
 }
 
@@ -63,11 +68,9 @@ void Activity::endRun() {
 }
 
 void Activity::describeStatus() {
-    QLabel* status = m_window.Lnews();
-    const bool pressable = windows::LabelPress::of(status)->isPressable();
-    status->setAccessibleDescription(m_waits > 0 ? kWaitingDescription
-                                     : pressable ? kRelinkHint
-                                                 : QString());
+    m_window.Lnews()->setAccessibleDescription(m_waits > 0       ? kWaitingDescription
+                                               : m_link.failed() ? kRelinkHint
+                                                                 : QString());
 }
 
 void Activity::reportIdleLater() {

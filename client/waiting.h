@@ -9,16 +9,18 @@ class Fmain;
 // What the client is doing with its server, as the window shows it.
 namespace client {
 
-// The text that the status label shows when no server answered the link.
-inline const QString kLinkFailed = QStringLiteral("联网失败");
+class Link;
 
-// The requests that a session awaits and its runs of the start sequence. While any request
-// is awaited, the application shows the busy cursor (the form stays usable) and the status
-// label's accessible description says that the client waits for the server. One per
-// session (Session::activity()).
+// The requests that a session awaits and its runs of the start sequence, and the link's
+// status in the window. While any request is awaited, the application shows the busy
+// cursor (the form stays usable) and the status label's accessible description says that
+// the client waits for the server. The status label Lnews reads the link's status as it
+// changes; while the link has failed, the label can be pressed to link again
+// ("点击重新联网"). One per session (Session::activity()).
 class Activity {
 public:
-    explicit Activity(Fmain& window);
+    // The window shows link's status from now on; both outlive the activity.
+    Activity(Fmain& window, const Link& link);
     Activity(const Activity&) = delete;
     Activity& operator=(const Activity&) = delete;
 
@@ -29,14 +31,11 @@ public:
     // and no run of the start sequence is under way. One callback; a new one replaces it.
     void whenIdle(std::function<void()> callback);
 
-    // Shows the link's status in the status label Lnews. While it reads kLinkFailed, the
-    // label can be pressed to link again ("点击重新联网").
-    void showLinkStatus(const QString& text);
-
 private:
     friend class ServerWait;
     friend class SequenceRun;
 
+    void showLinkStatus();
     void beginWait();
     void endWait();
     void beginRun();
@@ -46,6 +45,7 @@ private:
     void reportIdleLater();
 
     Fmain& m_window;
+    const Link& m_link;
     int m_waits = 0;
     int m_runs = 0;
     std::function<void()> m_idleCallback;

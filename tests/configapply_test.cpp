@@ -1,6 +1,5 @@
 #include "client/deployment.h"
 #include "client/serverlink.h"
-#include "client/startup.h"
 #include "platform/failure.h"
 #include "support/clientfixture.h"
 #include "support/stubcontent.h"

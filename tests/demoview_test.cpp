@@ -1,6 +1,5 @@
 #include "windows/demoview.h"
 #include "client/demopage.h"
-#include "client/startup.h"
 #include "support/clientfixture.h"
 #include "support/pagescript.h"
 #include "support/processtree.h"
@@ -101,11 +100,11 @@ void DemoViewTest::everyCompletedDocumentLosesItsScrollBars() {
     StubService server({}, content.path());
     QVERIFY(server.isRunning());
     ClientFixture client;
-    软件初始化::base_url = server.baseUrl();
+    client.link().setBaseUrl(server.baseUrl());
     DemoView* view = client.window().Web1();
     QSignalSpy completed(view, &DemoView::DocumentComplete);
 
-    调用IE打开图片::show_demo_page(client.window());
+    调用IE打开图片::show_demo_page(client.window(), client.link());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
     QVERIFY(evaluateInPage(*view, QStringLiteral("document.getElementById('next').click(); true")));
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 2, 20000);
@@ -337,12 +336,12 @@ void DemoViewTest::aPageWithABadCertificateIsNotShown() {
     StubService server(certificates.tlsArguments(certificate), content.path());
     QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
     ClientFixture client;
-    软件初始化::base_url = server.baseUrl();
+    client.link().setBaseUrl(server.baseUrl());
     DemoView* view = client.window().Web1();
     QSignalSpy finished(view, &DemoView::loadFinished);
     QSignalSpy completed(view, &DemoView::DocumentComplete);
 
-    调用IE打开图片::show_demo_page(client.window());
+    调用IE打开图片::show_demo_page(client.window(), client.link());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
 
     const QUrl page(server.baseUrl() + QStringLiteral("pic_show.html"));
@@ -364,7 +363,7 @@ void DemoViewTest::aRendererThatEndsIsReplacedOnceThenThePageGivesWay() {
     StubService server({}, content.path());
     QVERIFY(server.isRunning());
     ClientFixture client;
-    软件初始化::base_url = server.baseUrl();
+    client.link().setBaseUrl(server.baseUrl());
     Fmain& window = client.window();
     DemoView* view = window.Web1();
     QSignalSpy completed(view, &DemoView::DocumentComplete);
@@ -381,7 +380,7 @@ void DemoViewTest::aRendererThatEndsIsReplacedOnceThenThePageGivesWay() {
         }
     };
 
-    调用IE打开图片::show_demo_page(client.window());
+    调用IE打开图片::show_demo_page(client.window(), client.link());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
     QCOMPARE(renderers().size(), 1);
     kill(renderers());
@@ -407,7 +406,7 @@ void DemoViewTest::aRendererThatEndsIsReplacedOnceThenThePageGivesWay() {
     QCOMPARE(pagesAsked(), 2);
 
     // The next page the client shows brings the view back.
-    调用IE打开图片::show_demo_page(client.window());
+    调用IE打开图片::show_demo_page(client.window(), client.link());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 3, 20000);
     QVERIFY(view->isVisible());
 }
@@ -449,14 +448,14 @@ void DemoViewTest::thePageIsMadeReadableOnceAccessibilityIsOn() {
     StubService server({}, content.path());
     QVERIFY(server.isRunning());
     ClientFixture client;
-    软件初始化::base_url = server.baseUrl();
+    client.link().setBaseUrl(server.baseUrl());
     DemoView* view = client.window().Web1();
     QSignalSpy completed(view, &DemoView::DocumentComplete);
     const auto headings = [view] {
         return accessibleHeadings(QAccessible::queryAccessibleInterface(view));
     };
 
-    调用IE打开图片::show_demo_page(client.window());
+    调用IE打开图片::show_demo_page(client.window(), client.link());
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
     QCOMPARE(evaluateInPage(*view, QStringLiteral("document.querySelector('h1').textContent")),
              QVariant(QStringLiteral("今日关键词展示")));

@@ -1,6 +1,5 @@
 #include "client/installkey.h"
 #include "client/startsequence.h"
-#include "client/startup.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/settingsstore.h"
@@ -103,8 +102,8 @@ struct KeyRun {
 KeyRun loadKey(ClientFixture& client) {
     KeyRun run;
     run.before = platform::localDateTimeText();
-    load_install_key(client.session().deployment);
-    run.key = 软件初始化::install_key;
+    load_install_key(client.session().deployment, client.link());
+    run.key = client.link().install_key();
     run.after = platform::localDateTimeText();
     return run;
 }
@@ -240,9 +239,9 @@ void checkKeyReadFromUnchangedStore(ClientFixture& client, const QByteArray& con
     QVERIFY(writeBytes(client.settingsFile(), content));
     const QStringList entriesBefore = entriesOf(client.configFolder());
 
-    load_install_key(client.session().deployment);
+    load_install_key(client.session().deployment, client.link());
 
-    QCOMPARE(软件初始化::install_key, key);
+    QCOMPARE(client.link().install_key(), key);
     QCOMPARE(bytesOf(client.settingsFile()), content);
     QCOMPARE(entriesOf(client.configFolder()), entriesBefore);
 }
@@ -361,8 +360,8 @@ void InstallKeyTest::aShortKeyIsReplacedInItsLine() {
     QVERIFY2(isNewKey(run), describe(run).constData());
     // The name and what stands before its "=" stay as typed; the value is the new key.
     QCOMPARE(bytesOf(file), head.chopped(1) + run.key.toUtf8() + tail);
-    load_install_key(client.session().deployment);
-    QCOMPARE(软件初始化::install_key, run.key);
+    load_install_key(client.session().deployment, client.link());
+    QCOMPARE(client.link().install_key(), run.key);
 }
 
 void InstallKeyTest::aSecondRunUsesTheSameKey() {
@@ -382,9 +381,9 @@ void InstallKeyTest::aSecondRunUsesTheSameKey() {
     }
     {
         ClientFixture client(options);
-        QCOMPARE(软件初始化::install_key, QString());
-        load_install_key(client.session().deployment);
-        QCOMPARE(软件初始化::install_key, first);
+        QCOMPARE(client.link().install_key(), QString());
+        load_install_key(client.session().deployment, client.link());
+        QCOMPARE(client.link().install_key(), first);
         QCOMPARE(bytesOf(client.settingsFile()), bytesAfterFirst);
     }
 }
@@ -399,8 +398,8 @@ void InstallKeyTest::aRemovedKeyIsMadeAgain() {
     {
         ClientFixture client(options);
         QVERIFY(store(client.settingsFile(), kKeyPath, oldKey));
-        load_install_key(client.session().deployment);
-        QCOMPARE(软件初始化::install_key, oldKey);
+        load_install_key(client.session().deployment, client.link());
+        QCOMPARE(client.link().install_key(), oldKey);
         QSettings settings(client.settingsFile(), QSettings::IniFormat);
         settings.remove(kKeyPath);
         settings.sync();
@@ -440,10 +439,10 @@ void InstallKeyTest::unreadableStore() {
         QVERIFY(mode.valid());
         const PermissionsBind permissionsBind;
 
-        load_install_key(client.session().deployment);
+        load_install_key(client.session().deployment, client.link());
     }
 
-    QCOMPARE(软件初始化::install_key, QStringLiteral("123456789"));
+    QCOMPARE(client.link().install_key(), QStringLiteral("123456789"));
     // Nothing is stored: no file beside it, and the store itself is as it was.
     QCOMPARE(entriesOf(client.configFolder()), entriesBefore);
     if (directory) {
@@ -534,8 +533,8 @@ void InstallKeyTest::aFileThatDoesNotParseIsKeptBeside() {
     QVERIFY(client.boxes().shown().isEmpty());
 
     // The store is mended: the next run uses that key and keeps nothing more.
-    load_install_key(client.session().deployment);
-    QCOMPARE(软件初始化::install_key, run.key);
+    load_install_key(client.session().deployment, client.link());
+    QCOMPARE(client.link().install_key(), run.key);
     QCOMPARE(entriesOf(client.configFolder()), entries);
 }
 
@@ -599,8 +598,8 @@ void InstallKeyTest::aFileThatCannotBeMovedAsideGivesTheUnreadableKey() {
         const PermissionsBind permissionsBind;
 
         for (int runNumber = 1; runNumber <= 2; ++runNumber) {
-            load_install_key(client.session().deployment);
-            QCOMPARE(软件初始化::install_key, QStringLiteral("123456789"));
+            load_install_key(client.session().deployment, client.link());
+            QCOMPARE(client.link().install_key(), QStringLiteral("123456789"));
         }
     }
     QCOMPARE(entriesOf(client.configFolder()), entriesBefore);
@@ -1127,8 +1126,8 @@ void InstallKeyTest::storeWritesAFileInAFolderItMayNotWrite() {
     QCOMPARE(entriesOf(client.configFolder()),
              QStringList{QFileInfo(client.settingsFile()).fileName()});
     // The client keeps that key from run to run.
-    load_install_key(client.session().deployment);
-    QCOMPARE(软件初始化::install_key, QStringLiteral("abcdefghij"));
+    load_install_key(client.session().deployment, client.link());
+    QCOMPARE(client.link().install_key(), QStringLiteral("abcdefghij"));
 }
 
 void InstallKeyTest::aLargeStoreIsReadInLittleMemory_data() {
@@ -1156,10 +1155,10 @@ void InstallKeyTest::aLargeStoreIsReadInLittleMemory() {
     QVERIFY(resetPeakMemory());
     const long before = peakMemoryKiB();
 
-    load_install_key(client.session().deployment);
+    load_install_key(client.session().deployment, client.link());
 
     // A new key (the run may take more than a second on a slow machine), stored.
-    const QString key = 软件初始化::install_key;
+    const QString key = client.link().install_key();
     QVERIFY2(key.contains(QRegularExpression(QStringLiteral("^.{4,}\\*[0-9]{5}$"))),
              qPrintable(key));
     QCOMPARE(bytesOf(client.settingsFile()), content + added.replace("=K", "=" + key.toUtf8()));
@@ -1181,12 +1180,12 @@ void InstallKeyTest::aFileTooLargeForTheStoreIsKeptBesideUnread() {
     QVERIFY(resetPeakMemory());
     const long memoryBefore = peakMemoryKiB();
 
-    load_install_key(client.session().deployment);
+    load_install_key(client.session().deployment, client.link());
 
     const long grown = peakMemoryKiB() - memoryBefore;
     QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
     // Not read, so holding no key: kept beside, whole, and a new key stored in its place.
-    const QString key = 软件初始化::install_key;
+    const QString key = client.link().install_key();
     QVERIFY2(key.contains(QRegularExpression(QStringLiteral("^.{4,}\\*[0-9]{5}$"))),
              qPrintable(key));
     QCOMPARE(bytesOf(file), QByteArray("[Startup]\nkey=") + key.toUtf8() + "\n");
@@ -1257,8 +1256,8 @@ void InstallKeyTest::registrationPostsTheKey() {
     StubService stub;
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture client;
-    软件初始化::base_url = stub.baseUrl();
-    软件初始化::install_key = key;
+    client.link().setBaseUrl(stub.baseUrl());
+    client.link().setInstallKey(key);
 
     register_install_key(client.session());
 
@@ -1296,15 +1295,15 @@ void InstallKeyTest::registrationIgnoresTheReply() {
         QVERIFY2(stub->isRunning(), qPrintable(stub->errorText()));
     }
     ClientFixture client;
-    软件初始化::base_url = stub ? stub->baseUrl() : QStringLiteral("http://127.0.0.1:9/m/gjc3/");
-    软件初始化::install_key = QStringLiteral("2017-08-26 10:00:00*12345");
+    client.link().setBaseUrl(stub ? stub->baseUrl() : QStringLiteral("http://127.0.0.1:9/m/gjc3/"));
+    client.link().setInstallKey(QStringLiteral("2017-08-26 10:00:00*12345"));
 
     QCOMPARE(raisedFailure([&client] { register_install_key(client.session()); }), std::nullopt);
 
     QVERIFY(client.boxes().shown().isEmpty());
     QVERIFY(!client.ended());
     if (stub) {
-        QTRY_COMPARE(registeredKeys(*stub), QStringList{软件初始化::install_key});
+        QTRY_COMPARE(registeredKeys(*stub), QStringList{client.link().install_key()});
     }
 }
 
@@ -1323,8 +1322,8 @@ void InstallKeyTest::everyStartRegistersTheStoredKey() {
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
         ClientFixture client(options);
         QVERIFY(client.runStartUp());
-        QCOMPARE(valueInFile(client.settingsFile()), QVariant(软件初始化::install_key));
-        keys.append(软件初始化::install_key);
+        QCOMPARE(valueInFile(client.settingsFile()), QVariant(client.link().install_key()));
+        keys.append(client.link().install_key());
     }
 
     const QStringList oneRun{QStringLiteral("list.txt"), QStringLiteral("ip.asp"),
@@ -1348,8 +1347,8 @@ void InstallKeyTest::registrationGoesToServerBWhenTheLinkFails() {
                  (QStringList{QStringLiteral("list.txt"), QStringLiteral("list.txt"),
                               QStringLiteral("ip.asp"), QStringLiteral("tijiao.asp")}));
     QCOMPARE(windows::caption(client.window().Lnews()), QStringLiteral("联网失败"));
-    QCOMPARE(registeredKeys(serverB), QStringList{软件初始化::install_key});
-    QCOMPARE(valueInFile(client.settingsFile()), QVariant(软件初始化::install_key));
+    QCOMPARE(registeredKeys(serverB), QStringList{client.link().install_key()});
+    QCOMPARE(valueInFile(client.settingsFile()), QVariant(client.link().install_key()));
 }
 
 QTEST_MAIN(InstallKeyTest)

@@ -1,4 +1,3 @@
-#include "client/startup.h"
 #include "support/clientfixture.h"
 #include "support/pagescript.h"
 #include "support/stubcontent.h"
@@ -288,7 +287,7 @@ void KeyboardTest::theFormIsFilledAndSubmittedWithKeysOnly() {
     // button held and the focus parked on Cf, and the form is empty again.
     QCOMPARE(submissions(),
              QStringList{QStringLiteral("[*]2[*]%1[*]%2[*]%3[*]%4[*]%5[*]")
-                             .arg(captcha, kKeyword, kQq, kMail, 软件初始化::install_key)});
+                             .arg(captcha, kKeyword, kQq, kMail, m_client->link().install_key())});
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("提交完成:")});
     QVERIFY(!enabledWhileShown);
     QCOMPARE(focusWhileShown, QStringLiteral("Cf"));

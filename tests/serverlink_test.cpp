@@ -1,5 +1,4 @@
 #include "client/serverlink.h"
-#include "client/startup.h"
 #include "support/clientfixture.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
@@ -109,7 +108,7 @@ void ServerLinkTest::picksTheFirstServerThatAnswers() {
 
     QCOMPARE(windows::caption(client.window().Lnews()), status);
     QCOMPARE(client.window().C_gn(0)->isEnabled(), linked);
-    QCOMPARE(软件初始化::base_url, onB ? serverB.baseUrl() : serverA.baseUrl());
+    QCOMPARE(client.link().base_url(), onB ? serverB.baseUrl() : serverA.baseUrl());
     QCOMPARE(countOf(serverA.requests(), QStringLiteral("list.txt")), requestsA);
     QCOMPARE(countOf(serverB.requests(), QStringLiteral("list.txt")), requestsB);
     for (const StubRequest& request : serverA.requests() + serverB.requests()) {
@@ -232,7 +231,7 @@ void ServerLinkTest::anHttpsServerMustShowAGoodCertificate() {
     QCOMPARE(windows::caption(client.window().Lnews()),
              onA ? QStringLiteral("服务器A") : QStringLiteral("服务器B"));
     QVERIFY(client.window().C_gn(0)->isEnabled());
-    QCOMPARE(软件初始化::base_url, onA ? serverA.baseUrl() : serverB.baseUrl());
+    QCOMPARE(client.link().base_url(), onA ? serverA.baseUrl() : serverB.baseUrl());
     QCOMPARE(windows::title(&client.window()),
              onA ? QStringLiteral("服务器A的标题") : QStringLiteral("服务器B的标题"));
     QCOMPARE(serverA.requests().size(), onA ? 1 : 0);

@@ -1,4 +1,3 @@
-#include "client/startup.h"
 #include "support/clientfixture.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
@@ -68,7 +67,7 @@ void StartUpTest::aTypicalRunFromStartToSubmission() {
                                QStringLiteral("tijiao.asp"), QStringLiteral("pic_show.html")};
     QTRY_COMPARE(server.resourcesAsked().mid(0, 4), sequence);
     QList<StubRequest> requests = server.requests();
-    const QString key = 软件初始化::install_key;
+    const QString key = client.link().install_key();
     QVERIFY(key.size() >= 10);
     QCOMPARE(requests[1].method, QStringLiteral("POST"));
     QCOMPARE(requests[1].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));

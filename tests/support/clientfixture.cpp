@@ -21,8 +21,6 @@ ClientFixture::ClientFixture(const Options& options)
     deployment.settings_app_name = QStringLiteral("sx_QQ1234567890_qd_20170826");
     deployment.app_title = QStringLiteral("暮雪心笺");
     deployment.http_timeout_ms = options.httpTimeoutMs;
-    软件初始化::base_url.clear();
-    软件初始化::install_key.clear();
 
     for (const QString& scheme : RecordingBrowser::schemes()) {
         QDesktopServices::setUrlHandler(scheme, &m_browser, "open");
@@ -64,8 +62,8 @@ QString ClientFixture::settingsFile() const {
 }
 
 void ClientFixture::useServer(const QString& baseUrl, const QString& installKey) {
-    软件初始化::base_url = baseUrl;
-    软件初始化::install_key = installKey;
+    m_session->link().setBaseUrl(baseUrl);
+    m_session->link().setInstallKey(installKey);
 }
 
 bool ClientFixture::runUntilEnded(const std::function<void()>& work) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/link.h"
 #include "client/session.h"
 #include "support/modalwatcher.h"
 #include "support/recordingbrowser.h"
@@ -25,7 +26,7 @@ class StubService;
 //   runStartUp() records it;
 // - message boxes are recorded and closed by a ModalWatcher.
 // The start-up timer is stopped unless the options keep it, so that a test runs the
-// procedures itself. The globals base_url and install_key start empty.
+// procedures itself. The session's link starts as the program's does: no server, no key.
 class ClientFixture {
 public:
     struct Options {
@@ -49,6 +50,8 @@ public:
     // The session of the test, made as the program makes its one; its deployment is the
     // one described above.
     client::Session& session() { return *m_session; }
+    // The session's link: base_url, the status, install_key.
+    client::Link& link() { return m_session->link(); }
     Fmain& window();
     ModalWatcher& boxes() { return m_boxes; }
     const QList<QUrl>& opened() const { return m_browser.opened; }
