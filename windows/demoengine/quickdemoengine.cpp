@@ -447,6 +447,10 @@ private:
 
 }  // namespace
 
+extern "C" Q_DECL_EXPORT int keyword_demo_engine_interface() {
+    return kDemoEngineInterface;
+}
+
 extern "C" Q_DECL_EXPORT DemoEngine* keyword_make_demo_engine(QWidget* host,
                                                               DemoEngine::Events events) {
     if (!ensureShareContext()) {
