@@ -83,6 +83,16 @@ public:
     virtual QWidget* holder() const = 0;
 };
 
-// The module's one entry point, looked up by this name.
+// The module's entry point, looked up by this name.
 using MakeDemoEngine = DemoEngine* (*)(QWidget* host, DemoEngine::Events events);
 inline constexpr char kMakeDemoEngineSymbol[] = "keyword_make_demo_engine";
+
+// The version of this interface: the module and the program each carry the number they were
+// built with, and the program takes no module of another (see windows/demoenginemodule.h).
+// One more whenever anything above changes in a way that a module built before would not
+// match: the class, its events, the entry point.
+inline constexpr int kDemoEngineInterface = 1;
+// The module's interface version, given by a function of this name (a module older than the
+// version has none).
+using DemoEngineInterface = int (*)();
+inline constexpr char kDemoEngineInterfaceSymbol[] = "keyword_demo_engine_interface";

@@ -2,6 +2,7 @@
 
 #include "windows/demoengine.h"
 #include "windows/demoengine_location.h"
+#include "windows/demoenginemodule.h"
 
 #include "platform/failure.h"
 #include "platform/messagebox.h"
@@ -39,14 +40,7 @@ MakeDemoEngine engineMaker(QString* error) {
         tried = true;
         QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                         QStringLiteral(KC_DEMOENGINE_RELATIVE_PATH));
-        if (!module.load()) {
-            failure = module.errorString();
-        } else if (auto found =
-                       reinterpret_cast<MakeDemoEngine>(module.resolve(kMakeDemoEngineSymbol))) {
-            maker = found;
-        } else {
-            failure = module.errorString();
-        }
+        maker = resolveDemoEngine(module, &failure);
     }
     *error = failure;
     return maker;

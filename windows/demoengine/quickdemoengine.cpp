@@ -10,14 +10,18 @@
 #include <QJSEngine>
 #include <QJSValue>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -77,19 +81,46 @@ bool ensureShareContext() {
     return true;
 }
 
-// The toolkit's QML type registration reports three of the engine's value types as
-// unusable in QML, on every start; the page does not use them.
-QtMessageHandler g_previousHandler = nullptr;
-void withoutRegistrationNotes(QtMsgType type, const QMessageLogContext& context,
-                              const QString& message) {
-    if (type == QtWarningMsg &&
-        message.endsWith(QLatin1String("is neither a QObject, nor default- and "
-                                       "copy-constructible. You should not use it as a "
-                                       "QML type."))) {
+// Qt 6.4's registration of the web engine's QML types (at the process's first import of
+// QtWebEngine, on the QML type loader's thread) reports three of the engine's value types as
+// unusable in QML; the page does not use them. The reports come in the toolkit's default
+// category, that of every message logged without one, and a category is all a filter sees:
+// its warnings are off only while that import is made on its own, before the page is
+// compiled, so that the page's own warnings, every other category and the program's message
+// handler are left as they are. Qt 6.8 no longer reports them.
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+std::atomic<bool> g_hidingDefaultWarnings = false;
+
+void withoutDefaultWarnings(QLoggingCategory* category) {
+    // Null while this filter is being installed: the categories then keep what the filter
+    // before gave them.
+    if (g_previousFilter != nullptr) {
+        g_previousFilter(category);
+    }
+    if (g_hidingDefaultWarnings && qstrcmp(category->categoryName(), "default") == 0) {
+        category->setEnabled(QtWarningMsg, false);
+    }
+}
+
+void registerEngineTypesQuietly(QQmlEngine* engine) {
+    static bool registered = false;
+    if (registered) {
         return;
     }
-    if (g_previousHandler != nullptr) {
-        g_previousHandler(type, context, message);
+    registered = true;
+    g_hidingDefaultWarnings = true;
+    g_previousFilter = QLoggingCategory::installFilter(withoutDefaultWarnings);
+    {
+        // Its errors, if any, are the page's too, and the page's load reports them.
+        QQmlComponent import(engine);
+        import.setData("import QtQml\nimport QtWebEngine\nQtObject {}\n", QUrl());
+    }
+    g_hidingDefaultWarnings = false;
+    // A filter installed meanwhile sits on this one, which now passes everything through:
+    // it stays.
+    const auto replaced = QLoggingCategory::installFilter(g_previousFilter);
+    if (replaced != withoutDefaultWarnings) {
+        QLoggingCategory::installFilter(replaced);
     }
 }
 
@@ -101,9 +132,8 @@ public:
         m_view->setResizeMode(QQuickView::SizeRootObjectToView);
         m_view->setColor(Qt::white);
         m_view->installEventFilter(this);
-        g_previousHandler = qInstallMessageHandler(withoutRegistrationNotes);
+        registerEngineTypesQuietly(m_view->engine());
         m_view->setSource(QUrl(QStringLiteral("qrc:/keyword-client/demoengine/DemoPage.qml")));
-        qInstallMessageHandler(g_previousHandler);
         m_root = m_view->rootObject();
         if (m_root == nullptr) {
             for (const auto& error : m_view->errors()) {
@@ -446,6 +476,10 @@ private:
 };
 
 }  // namespace
+
+extern "C" Q_DECL_EXPORT int keyword_demo_engine_interface() {
+    return kDemoEngineInterface;
+}
 
 extern "C" Q_DECL_EXPORT DemoEngine* keyword_make_demo_engine(QWidget* host,
                                                               DemoEngine::Events events) {
