@@ -1,6 +1,7 @@
 #include "configdocument.h"
 
 #include "client/client_version.h"
+#include "platform/decimalprefix.h"
 #include "platform/failure.h"
 
 #include <cmath>
@@ -26,43 +27,9 @@ double readNumber(const QString& text) {
             kept.append(ch);
         }
     }
-    auto isDigit = [&](qsizetype i) {
-        return i < kept.size() && kept[i] >= QLatin1Char('0') && kept[i] <= QLatin1Char('9');
-    };
-    auto isSign = [&](qsizetype i) {
-        return i < kept.size() && (kept[i] == QLatin1Char('+') || kept[i] == QLatin1Char('-'));
-    };
-    qsizetype end = 0;
-    if (isSign(end)) {
-        ++end;
-    }
-    qsizetype digits = 0;
-    while (isDigit(end)) {
-        ++end;
-        ++digits;
-    }
-    if (end < kept.size() && kept[end] == QLatin1Char('.')) {
-        ++end;
-        while (isDigit(end)) {
-            ++end;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
+    const qsizetype end = platform::decimalPrefixLength(kept);
+    if (end == 0) {
         return 0.0;
-    }
-    // An exponent counts only when at least one digit follows its letter and sign.
-    if (end < kept.size() && (kept[end] == QLatin1Char('e') || kept[end] == QLatin1Char('E'))) {
-        qsizetype exponent = end + 1;
-        if (isSign(exponent)) {
-            ++exponent;
-        }
-        if (isDigit(exponent)) {
-            while (isDigit(exponent)) {
-                ++exponent;
-            }
-            end = exponent;
-        }
     }
     bool ok = false;
     const double value = kept.left(end).toDouble(&ok);

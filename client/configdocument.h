@@ -19,8 +19,9 @@ std::optional<QString> tagValue(const QString& document, const QString& tag);
 
 // Reads a number from the start of the text: blanks, tabs and line feeds are skipped
 // wherever they stand, and reading stops at the first character that cannot continue a
-// decimal number (sign, digits, decimal point, exponent). A text that does not begin
-// with a number reads as 0.
+// decimal number (sign, digits, decimal point, exponent: platform/decimalprefix.h). A
+// text that does not begin with a number reads as 0; a number too large for a double
+// reads as infinity of its sign, one too small as 0.
 double readNumber(const QString& text);
 
 // The parts of a link-button value cut at every "[*]": caption first, then address. An

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <limits>
 #include <optional>
 
 // Reading the configuration document without a window: tag values, the version number
@@ -119,6 +120,24 @@ void ConfigDocumentTest::readNumber_data() {
     QTest::newRow("Chinese after the digits stops") << QStringLiteral("20170827版") << 20170827.0;
     QTest::newRow("a comma stops") << QStringLiteral("2017,0827") << 2017.0;
     QTest::newRow("hexadecimal is not read") << QStringLiteral("0x20170827") << 0.0;
+    QTest::newRow("&H hexadecimal is not read") << QStringLiteral("&H1F") << 0.0;
+    QTest::newRow("full-width digits are no digits") << QStringLiteral("２０１７０８２７") << 0.0;
+    QTest::newRow("a full-width digit stops") << QStringLiteral("2017０８２７") << 2017.0;
+    QTest::newRow("infinity is not read") << QStringLiteral("inf") << 0.0;
+    // Where the dictionary groups differ: they skip leading spaces only, and never more
+    // than two characters' worth of digits, so neither blanks inside nor overflow arise.
+    QTest::newRow("a line feed between sign and digits is skipped")
+        << QStringLiteral("-\n5") << -5.0;
+    QTest::newRow("a tab inside the exponent is skipped") << QStringLiteral("2e\t-\t1") << 0.2;
+    QTest::newRow("too large for a double reads as infinity")
+        << QStringLiteral("1e400") << std::numeric_limits<double>::infinity();
+    QTest::newRow("too large and negative reads as minus infinity")
+        << QStringLiteral("-1e400") << -std::numeric_limits<double>::infinity();
+    QTest::newRow("more digits than a double holds")
+        << QString(400, QLatin1Char('9')) << std::numeric_limits<double>::infinity();
+    QTest::newRow("too small for a double reads as 0") << QStringLiteral("1e-400") << 0.0;
+    QTest::newRow("the largest double")
+        << QStringLiteral("1.7976931348623157e308") << std::numeric_limits<double>::max();
     QTest::newRow("no digits") << QStringLiteral("新版本") << 0.0;
     QTest::newRow("letters first") << QStringLiteral("abc") << 0.0;
     QTest::newRow("a letter before the digits") << QStringLiteral("v20170827") << 0.0;

@@ -436,6 +436,11 @@ void DictionaryTest::loadsRecords_data() {
     row("a space after a digit", QStringLiteral("7 8 "), {{7, 8}});
     row("two spaces read as 0", QStringLiteral("  05"), {{0, 5}});
     row("a tab is no space", QStringLiteral("\t701"), {{0, 1}});
+    // The document's version skips blanks, tabs and line feeds anywhere; a group skips
+    // leading spaces only.
+    row("a line feed is no space", QStringLiteral("\n701"), {{0, 1}});
+    row("a space between sign and digit reads as 0", QStringLiteral("- 07"), {{0, 7}});
+    row("a space between digit and exponent", QStringLiteral("1 e1"), {{1, 0}});
     row("a plus sign", QStringLiteral("+1+2"), {{1, 2}});
     row("minus zero", QStringLiteral("-0-0"), {{0, 0}});
     row("a lone sign reads as 0", QStringLiteral("+ 5-"), {{0, 5}});
@@ -445,6 +450,7 @@ void DictionaryTest::loadsRecords_data() {
     row("an exponent letter without digits", QStringLiteral("1e2E"), {{1, 2}});
     row("an exponent letter first", QStringLiteral("e102"), {{0, 2}});
     row("hexadecimal is not read", QStringLiteral("0x0A"), {{0, 0}});
+    row("&H hexadecimal is not read", QStringLiteral("&H0A"), {{0, 0}});
     row("a letter after a digit", QStringLiteral("3a4b"), {{3, 4}});
     row("letters read as 0", QStringLiteral("ab12"), {{0, 12}});
     row("full-width digits are no digits", QStringLiteral("０７01"), {{0, 1}});

@@ -10,6 +10,7 @@
 #include "windows/controlcolours.h"
 #include "windows/fonts.h"
 #include "windows/picturebox.h"
+#include "windows/twips.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -548,7 +549,7 @@ void DrawingTest::twipsDrawLikePixels_data() {
 
 void DrawingTest::twipsDrawLikePixels() {
     QFETCH(QString, figure);
-    // The same figure, in pixels on one box and in fifteen times the numbers on the other.
+    // The same figure, in pixels on one box and in twips on the other.
     const auto draw = [&](PictureBox& box, float unit) {
         mycode& code = mycode_instance();
         if (figure == QLatin1String("line")) {
@@ -568,7 +569,7 @@ void DrawingTest::twipsDrawLikePixels() {
     QCOMPARE(twips.scaleMode(), PictureBox::ScaleMode::Twips);
 
     draw(*m_box, 1);
-    draw(twips, 15);
+    draw(twips, windows::kTwipsPerPixel);
 
     QVERIFY(!drawnColours(m_box->image()).isEmpty());
     QCOMPARE(twips.image(), m_box->image());

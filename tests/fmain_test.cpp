@@ -3,7 +3,8 @@
 // and closing.
 //
 // Places are written in twips, as the window was designed. Every design value is a
-// multiple of 15, so pixels = twips / 15 exactly; each row checks that it divides.
+// multiple of windows::kTwipsPerPixel, so the pixels are exact; each row checks that it
+// divides.
 
 #include "windows/fmain.h"
 #include "windows/captionbutton.h"
@@ -11,6 +12,7 @@
 #include "windows/controlset.h"
 #include "windows/fonts.h"
 #include "windows/pressablelabel.h"
+#include "windows/twips.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -65,7 +67,7 @@ QString labelOf(const QObject* control) {
 }
 
 int pixels(int twips) {
-    return twips / 15;
+    return twips / windows::kTwipsPerPixel;
 }
 
 }  // namespace
@@ -203,7 +205,7 @@ void FmainTest::designPlaceAndLook() {
     QFETCH(bool, bold);
 
     for (int twips : {left, top, width, height}) {
-        QCOMPARE(twips % 15, 0);
+        QCOMPARE(twips % windows::kTwipsPerPixel, 0);
     }
     auto* widget = qobject_cast<QWidget*>(control(*m_window, name, index));
     QVERIFY(widget != nullptr);

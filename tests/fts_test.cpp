@@ -9,6 +9,7 @@
 #include "windows/controlset.h"
 #include "windows/fmain.h"
 #include "windows/fonts.h"
+#include "windows/twips.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -109,7 +110,7 @@ void FtsTest::labelPlaceAndLook() {
     QCOMPARE(windows::caption(label), QStringLiteral("复制成功！"));
     QCOMPARE(label->textFormat(), Qt::PlainText);
     // (270, 180) twips; auto-size fits the label to its caption from there.
-    QCOMPARE(label->pos(), QPoint(270 / 15, 180 / 15));
+    QCOMPARE(label->pos(), QPoint(270 / windows::kTwipsPerPixel, 180 / windows::kTwipsPerPixel));
     QVERIFY(windows::autoSize(label));
     QCOMPARE(label->size(), label->sizeHint());
     QVERIFY(!label->autoFillBackground());

@@ -7,6 +7,7 @@
 #include "varray.h"
 
 #include "platform/ansicodec.h"
+#include "platform/decimalprefix.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
 
@@ -24,42 +25,9 @@ bool isDigit(QChar ch) {
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
 }
 
-// The length of the longest prefix of text that is a decimal number: an optional sign,
-// digits with at most one point among them (at least one digit in all), then an exponent
-// letter with an optional sign, counted only when digits follow it. 0 when there is none.
-qsizetype numberPrefixLength(QStringView text) {
-    const qsizetype size = text.size();
-    auto isSign = [&](qsizetype i) {
-        return i < size && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'));
-    };
-    auto digitAt = [&](qsizetype i) { return i < size && isDigit(text[i]); };
-    qsizetype end = isSign(0) ? 1 : 0;
-    qsizetype digits = 0;
-    for (; digitAt(end); ++end) {
-        ++digits;
-    }
-    if (end < size && text[end] == QLatin1Char('.')) {
-        for (++end; digitAt(end); ++end) {
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return 0;
-    }
-    if (end < size && (text[end] == QLatin1Char('e') || text[end] == QLatin1Char('E'))) {
-        qsizetype exponent = isSign(end + 1) ? end + 2 : end + 1;
-        if (digitAt(exponent)) {
-            while (digitAt(exponent)) {
-                ++exponent;
-            }
-            end = exponent;
-        }
-    }
-    return end;
-}
-
-// The index that a group of a record names: leading spaces skipped, then the longest
-// numeric prefix, rounded half to even; a group without one reads as 0.
+// The index that a group of a record names: leading spaces skipped (tabs and line feeds
+// are not, unlike the document's version number), then the longest decimal prefix
+// (platform/decimalprefix.h), rounded half to even; a group without one reads as 0.
 // REQUIRES: group is two characters long, so that the number is small.
 qint32 groupIndex(QStringView group) {
     // Nearly every group is two plain digits.
@@ -71,7 +39,7 @@ qint32 groupIndex(QStringView group) {
         ++start;
     }
     const QStringView rest = group.mid(start);
-    const qsizetype length = numberPrefixLength(rest);
+    const qsizetype length = platform::decimalPrefixLength(rest);
     if (length == 0) {
         return 0;
     }

@@ -1,7 +1,7 @@
 // The controls of Fmain in their design state, created in control order.
 //
 // Places and sizes are written in twips, as the window was designed, and turned into
-// pixels at 15 twips to the pixel; every design value is a multiple of 15. The window
+// pixels by windows::twips(); every design value is a multiple of 15. The window
 // and Pic_kuang measure in pixels, so their children's twips need no other scaling.
 
 #include "windows/fmain.h"
@@ -14,6 +14,7 @@
 #include "windows/fonts.h"
 #include "windows/picturebox.h"
 #include "windows/pressablelabel.h"
+#include "windows/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,18 +29,13 @@
 namespace {
 
 using windows::ControlSet;
+using windows::twips;
 
-constexpr int kTwipsPerPixel = 15;
 constexpr Colour kFaceColour = rgbColour(224, 224, 224);
 constexpr Colour kWhite = rgbColour(255, 255, 255);
 constexpr Colour kBlack = rgbColour(0, 0, 0);
 constexpr Colour kGrey = rgbColour(128, 128, 128);
 constexpr Colour kBlue = rgbColour(0, 0, 255);
-
-QRect twips(int left, int top, int width, int height) {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-            height / kTwipsPerPixel};
-}
 
 void setTextColour(QWidget* widget, QPalette::ColorRole role, Colour colour) {
     QPalette palette = widget->palette();

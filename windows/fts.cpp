@@ -4,6 +4,7 @@
 #include "windows/controlproperties.h"
 #include "windows/fmain.h"
 #include "windows/fonts.h"
+#include "windows/twips.h"
 
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -34,13 +35,7 @@ const QString kWindowIcon = QStringLiteral(":/windows/fts-icon.png");
 constexpr int kInnerWidth = 128;
 constexpr int kInnerHeight = 47;
 constexpr int kNoticeMs = 500;
-constexpr int kTwipsPerPixel = 15;
 constexpr Colour kGreen = rgbColour(0, 255, 0);
-
-QRect twips(int left, int top, int width, int height) {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-            height / kTwipsPerPixel};
-}
 
 }  // namespace
 
@@ -77,7 +72,7 @@ void Fts::buildControls() {
     // Auto-size and transparent: the label fits its caption in the font this system has,
     // and the window's green shows through it.
     auto* label = new QLabel(this);
-    label->setGeometry(twips(270, 180, 1275, 240));
+    label->setGeometry(windows::twips(270, 180, 1275, 240));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setAutoFillBackground(false);
     label->setFont(windows::songtiFont(12, true));

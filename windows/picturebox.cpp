@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "windows/controlcolours.h"
 #include "windows/fonts.h"
+#include "windows/twips.h"
 
 #include <QBrush>
 #include <QColor>
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr double kLargestFontSize = 2048.0;
 
 // Far beyond any screen, and still within what the painter rasterises correctly.
@@ -179,7 +179,7 @@ double PictureBox::scaleHeight() const {
 }
 
 double PictureBox::unitsPerPixel() const {
-    return m_scaleMode == ScaleMode::Twips ? double(kTwipsPerPixel) : 1.0;
+    return m_scaleMode == ScaleMode::Twips ? double(windows::kTwipsPerPixel) : 1.0;
 }
 
 QPointF PictureBox::toPixels(double x, double y) const {
