@@ -323,13 +323,15 @@ void ClipboardTest::readWaitsForAHeldClipboard() {
     systemClipboard().setText(content);
     HeldClipboard held;
     held.holdAll();
-    if (releasedAfterMs >= 0) {
-        QTimer::singleShot(releasedAfterMs, [&] { held.release(); });
-    }
     const TickCounter counter;
 
+    // Counted from before the release is armed: a coarse timer may fire a little early, and
+    // the release must not seem to come before the wait began.
     const std::clock_t processorStart = std::clock();
     const qint64 start = platform::tickMs();
+    if (releasedAfterMs >= 0) {
+        QTimer::singleShot(releasedAfterMs, Qt::PreciseTimer, [&] { held.release(); });
+    }
     const QString result = mycode_instance().get_ztb();
     const qint64 waited = platform::tickMs() - start;
     const double processorMs =
