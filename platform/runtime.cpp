@@ -15,9 +15,11 @@ struct Installed {
     std::unique_ptr<AnsiCodec> codec;
 };
 
+// Never destroyed: a program-wide object of the caller's, made before the options were
+// first read, may still convert text in its destructor as the program ends.
 Installed& state() {
-    static Installed installed;
-    return installed;
+    static Installed* const installed = new Installed;
+    return *installed;
 }
 
 }  // namespace

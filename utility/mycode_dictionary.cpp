@@ -164,14 +164,15 @@ private:
 };
 
 // The tables of the code page in force, made anew when the runtime's codec has changed.
-// Used on the window thread only, like the codec.
+// Used on the window thread only, like the codec. Never destroyed, as the codec is not: the
+// decoder may still run in a program-wide object's destructor as the program ends.
 NibbleTables& nibbleTables() {
-    static std::unique_ptr<NibbleTables> tables;
+    static auto* const tables = new std::unique_ptr<NibbleTables>;
     const AnsiCodec& codec = platform::ansiCodec();
-    if (!tables || !tables->serves(codec)) {
-        tables = std::make_unique<NibbleTables>(codec);
+    if (!*tables || !(*tables)->serves(codec)) {
+        *tables = std::make_unique<NibbleTables>(codec);
     }
-    return *tables;
+    return **tables;
 }
 
 }  // namespace
