@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -77,7 +78,9 @@ private:
     const HttpRequest& m_request;
     const HttpLimits m_limits;
     QObject m_context;  // owns the notifiers and timers of this exchange
-    QEventLoop m_loop;
+    // Made once the exchange knows there is an application: a loop made without one says so
+    // on stderr.
+    std::optional<QEventLoop> m_loop;
     QTimer* m_curlTimer = nullptr;
     QTimer* m_watchdog = nullptr;
     std::map<curl_socket_t, Notifiers> m_sockets;
@@ -136,7 +139,8 @@ HttpResult Exchange::run() {
     }
     armWatchdog();
     if (!m_done) {
-        m_loop.exec(QEventLoop::AllEvents);
+        m_loop.emplace();
+        m_loop->exec(QEventLoop::AllEvents);
     }
     if (!m_done) {
         finish(HttpError::Aborted, QStringLiteral("the application stopped its event loops"));
@@ -308,7 +312,9 @@ void Exchange::finish(HttpError error, const QString& detail) {
         m_result.status = 0;
         m_result.body.clear();
     }
-    m_loop.quit();
+    if (m_loop) {
+        m_loop->quit();
+    }
 }
 
 void Exchange::watchSocket(curl_socket_t socket, int what) {

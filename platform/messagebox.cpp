@@ -22,8 +22,10 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace platform {
 namespace {
@@ -302,13 +304,42 @@ void dress(QMessageBox& box, const QString& text, const QString& title) {
     box.setText(shownText(text));
 }
 
+// The box as one line on standard error, for a program that cannot show it. Every
+// character that could move the cursor, colour or retitle a terminal, or turn the text
+// around, is shown as a space (line breaks, tabs) or "?".
+void writeBoxLine(const QString& text, const QString& title) {
+    QString line =
+        (title.isNull() ? runtime().appTitle : title) + QStringLiteral(": ") + shownText(text);
+    for (QChar& unit : line) {
+        const QChar::Category category = unit.category();
+        if (unit == u'\n' || unit == u'\r' || unit == u'\t') {
+            unit = u' ';
+        } else if (category == QChar::Other_Control || category == QChar::Other_Format ||
+                   category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
+            unit = u'?';
+        }
+    }
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 }  // namespace
+
+bool canShowWindows() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return qobject_cast<const QApplication*>(application) != nullptr &&
+           QThread::currentThread() == application->thread();
+}
 
 void setMessageBoxOwner(QWidget* window) {
     mainWindow() = window;
 }
 
 void showMessageBox(const QString& text, const QString& title) {
+    if (!canShowWindows()) {
+        writeBoxLine(text, title);
+        return;
+    }
     FittingBox box(boxOwner());
     dress(box, text, title);
     box.setStandardButtons(QMessageBox::Ok);
@@ -317,6 +348,10 @@ void showMessageBox(const QString& text, const QString& title) {
 }
 
 bool askInMessageBox(const QString& text, const QString& title, QString* entry) {
+    if (!canShowWindows()) {
+        writeBoxLine(text, title);
+        return false;
+    }
     FittingBox box(boxOwner());
     dress(box, text, title);
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

@@ -26,6 +26,11 @@ namespace platform {
 // program's main window (setMessageBoxOwner), whether or not the program is in front: the
 // desktop keeps it above that window and centred over it, so that it can never hide
 // behind the window it blocks. Without either it belongs to no window.
+//
+// Where no window can be shown (canShowWindows() is false: a console program, or a thread
+// other than the application's), the box is written to standard error instead, as one
+// line "title: text" with control and format characters made harmless, and the call
+// returns at once.
 void showMessageBox(const QString& text, const QString& title = QString());
 
 // Asks the user, in a box as showMessageBox's (the same owner, title, plain text and fit),
@@ -33,9 +38,14 @@ void showMessageBox(const QString& text, const QString& title = QString());
 // the text, that starts with *entry (its beginning, as shownText() cuts the text) and has
 // the keyboard, and *entry takes what it holds when the user presses OK. Returns true for
 // OK (or Return), false for Cancel, Escape or the close button, and then leaves *entry as
-// it was.
+// it was. Where no window can be shown, the question goes to standard error as
+// showMessageBox's text does, and the answer is false, as if the box had been dismissed.
 bool askInMessageBox(const QString& text, const QString& title = QString(),
                      QString* entry = nullptr);
+
+// Whether this thread can show windows: the program has a widget application
+// (QApplication) and this is its thread.
+bool canShowWindows();
 
 // Makes `window` the main window that message boxes belong to; it may go at any time,
 // and a later call replaces it. The main window calls it when it is made.

@@ -12,7 +12,9 @@ namespace platform {
 // installed, the build's defaults are in force (platform/build_defaults.h: GBK, 15000 ms,
 // the build's title), so the platform and the utility class work as they are in a
 // program of their own. The client's session installs its deployment's options once at
-// start, before any window exists.
+// start, before any window exists. Not thread-safe: the options and the codec are used by
+// one thread at a time (the window thread in the client). They last to the process's end,
+// so that a program-wide object may still convert text in its destructor.
 struct RuntimeOptions {
     QByteArray codePage;
     int httpTimeoutMs = 0;

@@ -3,15 +3,19 @@
 
 #include "platform/webengineenv.h"
 
+#include <QFile>
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
+
+#include <sys/stat.h>
 
 // The engine module as the program finds it: the program's own module, stand-ins for one of
 // another interface version, of none (a module older than the version) and without an entry
@@ -92,6 +96,15 @@ void DemoEngineModuleTest::onlyAModuleOfThisInterfaceIsTaken_data() {
         << fakeEngine("no_maker") << QString::fromLatin1(kMakeDemoEngineSymbol);
     QTest::newRow("no module there")
         << fakeEngine("missing") << QStringLiteral("cannot open shared object file");
+    QTest::newRow("a module whose version cannot be had")
+        << fakeEngine("throwing_interface")
+        << QStringLiteral("failed to say its interface version");
+    // Opened as a library, a FIFO would hold the program until something wrote to it.
+    static QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("libkeyword_demoengine.so"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QTest::newRow("a FIFO in the module's place")
+        << fifo << QStringLiteral("is not a regular file");
 }
 
 void DemoEngineModuleTest::onlyAModuleOfThisInterfaceIsTaken() {

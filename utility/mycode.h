@@ -21,6 +21,13 @@ class PictureBox;
 // message box, or a Failure thrown to the caller. Methods that pump events let other
 // handlers run, and call these methods again, before they return.
 //
+// The class needs nothing set up: without the client it works with the platform's own
+// facts (platform/runtime.h: the ANSI code page GBK, 15 s for each phase of an HTTP
+// exchange). It is not thread-safe: the text conversions share one codec, so calls come
+// from one thread at a time, the application's where there is one. A message box that a
+// method shows needs a widget application and its thread; elsewhere (a console program)
+// the box's text goes to standard error and the method goes on as if it had been closed.
+//
 // The methods are declared in the order of the class's method table; each theme is
 // defined in a source file of its own (mycode_http.cpp, mycode_shell.cpp, ...).
 class mycode {

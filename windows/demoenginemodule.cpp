@@ -1,8 +1,16 @@
 #include "demoenginemodule.h"
 
+#include <QFileInfo>
 #include <QLibrary>
 
 MakeDemoEngine resolveDemoEngine(QLibrary& module, QString* error) {
+    // Loading opens the file and maps it: a FIFO in its place would hold the program until
+    // something wrote to it, a device would be read as a library.
+    const QFileInfo file(module.fileName());
+    if (!module.isLoaded() && file.isAbsolute() && file.exists() && !file.isFile()) {
+        *error = QStringLiteral("%1 is not a regular file").arg(module.fileName());
+        return nullptr;
+    }
     if (!module.isLoaded() && !module.load()) {
         *error = module.errorString();
         return nullptr;
@@ -16,7 +24,13 @@ MakeDemoEngine resolveDemoEngine(QLibrary& module, QString* error) {
                      .arg(module.fileName());
         return nullptr;
     }
-    const int version = interfaceOf();
+    int version = 0;
+    try {
+        version = interfaceOf();
+    } catch (...) {
+        *error = QStringLiteral("%1 failed to say its interface version").arg(module.fileName());
+        return nullptr;
+    }
     if (version != kDemoEngineInterface) {
         *error = QStringLiteral("%1 is a module of interface %2, this program takes %3")
                      .arg(module.fileName())

@@ -1,5 +1,6 @@
 #include "windows/fts.h"
 
+#include "platform/messagebox.h"
 #include "windows/controlcolours.h"
 #include "windows/controlproperties.h"
 #include "windows/fmain.h"
@@ -95,6 +96,11 @@ void Fts::centreOverOwner() {
 }
 
 void Fts::showModal() {
+    // A program without windows (a console program using the utility class) has no one to
+    // tell that the text was copied.
+    if (!platform::canShowWindows()) {
+        return;
+    }
     // exec() deletes the window once it has closed (it deletes on close); should the main
     // window go first and take its child with it, exec() returns all the same.
     QPointer<Fts> window = new Fts;

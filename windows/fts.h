@@ -31,7 +31,8 @@ public:
 
     // Loads Fts fresh from its design state, shows it modally and returns once it has
     // been unloaded: by Timer1's tick 500 ms after showing, or earlier by the user. A
-    // nested event pump runs meanwhile; the program's other windows take no input.
+    // nested event pump runs meanwhile; the program's other windows take no input. Where
+    // no window can be shown (platform::canShowWindows()), returns at once.
     static void showModal();
 
     // Every control in control order, with its name.

@@ -87,7 +87,9 @@ bool ensureShareContext() {
 // category, that of every message logged without one, and a category is all a filter sees:
 // its warnings are off only while that import is made on its own, before the page is
 // compiled, so that the page's own warnings, every other category and the program's message
-// handler are left as they are. Qt 6.8 no longer reports them.
+// handler are left as they are. Qt 6.8 no longer reports them, and the program's warnings
+// from other threads are not held back there for nothing.
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
 std::atomic<bool> g_hidingDefaultWarnings = false;
 
@@ -102,12 +104,19 @@ void withoutDefaultWarnings(QLoggingCategory* category) {
     }
 }
 
-void registerEngineTypesQuietly(QQmlEngine* engine) {
+#endif
+
+void registerEngineTypesQuietly([[maybe_unused]] QQmlEngine* engine) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     static bool registered = false;
     if (registered) {
         return;
     }
     registered = true;
+    // A filter of the program's that does not call the one before it would never turn the
+    // default category's warnings on again: they are put back as they were.
+    QLoggingCategory* const defaultCategory = QLoggingCategory::defaultCategory();
+    const bool warningsWereOn = defaultCategory->isWarningEnabled();
     g_hidingDefaultWarnings = true;
     g_previousFilter = QLoggingCategory::installFilter(withoutDefaultWarnings);
     {
@@ -122,6 +131,8 @@ void registerEngineTypesQuietly(QQmlEngine* engine) {
     if (replaced != withoutDefaultWarnings) {
         QLoggingCategory::installFilter(replaced);
     }
+    defaultCategory->setEnabled(QtWarningMsg, warningsWereOn);
+#endif
 }
 
 class QuickDemoEngine final : public QObject, public DemoEngine {
