@@ -9,7 +9,7 @@ import subprocess
 import sys
 import time
 
-from clientsession import LOOPBACK_NO_PROXY, Stub, XvfbDisplay
+from clientsession import LOOPBACK_NO_PROXY, Stub, XvfbDisplay, children, descendants
 
 SAMPLE_S = 0.005
 PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
@@ -25,29 +25,9 @@ def now_ns():
     return time.clock_gettime_ns(time.CLOCK_MONOTONIC)
 
 
-def children_of(pid):
-    """The direct children of pid, from every one of its threads."""
-    found = []
-    try:
-        tasks = os.listdir("/proc/%d/task" % pid)
-    except OSError:
-        return found
-    for task in tasks:
-        try:
-            with open("/proc/%d/task/%s/children" % (pid, task)) as file:
-                found.extend(int(child) for child in file.read().split())
-        except OSError:
-            pass
-    return found
-
-
 def tree_of(pid):
-    tree = [pid]
-    index = 0
-    while index < len(tree):
-        tree.extend(children_of(tree[index]))
-        index += 1
-    return tree
+    """The process and every process below it."""
+    return [pid] + descendants(pid)
 
 
 def resident_bytes(pids):
@@ -108,13 +88,13 @@ class Session:
         left after 10 seconds)."""
         deadline = time.monotonic() + 10
         while True:
-            left = [pid for pid in children_of(os.getpid()) if pid not in self.keep]
+            left = [pid for pid in children(os.getpid()) if pid not in self.keep]
             for pid in left:
                 try:
                     os.waitpid(pid, os.WNOHANG)
                 except ChildProcessError:
                     pass
-            left = [pid for pid in children_of(os.getpid()) if pid not in self.keep]
+            left = [pid for pid in children(os.getpid()) if pid not in self.keep]
             if not left:
                 return
             if time.monotonic() > deadline:

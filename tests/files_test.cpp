@@ -15,6 +15,7 @@
 #include "platform/failure.h"
 #include "platform/filewrite.h"
 #include "support/failures.h"
+#include "support/testfiles.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
 
@@ -28,9 +29,13 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -66,22 +71,9 @@ bool makeFifo(const QString& fifo, const QString& link = QString()) {
            (link.isEmpty() || QFile::link(fifo, link));
 }
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QByteArray();
-    }
-    return file.readAll();
-}
-
 bool writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // What this process's open descriptors refer to within `folder`, deleted and unnamed
@@ -379,6 +371,7 @@ private slots:
     void writeThroughALinkToAMissingFileCreatesIt();
     void writeToAFifoWithoutAReaderEndsAtOnce_data();
     void writeToAFifoWithoutAReaderEndsAtOnce();
+    void aFifoWithoutAReaderIsNotOpenedForWriting();
     void writeToAFifoReachesItsReader_data();
     void writeToAFifoReachesItsReader();
     void writeToAFifoWhoseReaderLeavesEnds_data();
@@ -450,7 +443,7 @@ void FilesTest::readsTheWholeFile() {
     QVERIFY(writeFile(file, content));
 
     QCOMPARE(mycode_instance().read_data(file), text);
-    QCOMPARE(contentOf(file), content);
+    QCOMPARE(bytesOf(file), content);
 }
 
 // Either read makes the missing file, empty, and gives what an empty file gives.
@@ -495,7 +488,7 @@ void FilesTest::readsGiveEmptyResultsWhereNothingCanBeOpened() {
 
     QCOMPARE(entriesOf(m_dir->path()), before);
     QVERIFY(entriesOf(path(QStringLiteral("folder"))).isEmpty());
-    QCOMPARE(contentOf(path(QStringLiteral("plain.txt"))), QByteArray("plain"));
+    QCOMPARE(bytesOf(path(QStringLiteral("plain.txt"))), QByteArray("plain"));
 }
 
 void FilesTest::readsAFileThatMayOnlyBeRead() {
@@ -510,7 +503,7 @@ void FilesTest::readsAFileThatMayOnlyBeRead() {
     }
     QCOMPARE(mycode_instance().read_data(file), kKeyword);
     QCOMPARE(mycode_instance().read_data_byte(file).toStringList(), emptyTexts(content.size() + 1));
-    QCOMPARE(contentOf(file), content);
+    QCOMPARE(bytesOf(file), content);
 }
 
 void FilesTest::arrayHasAnEmptyElementPerByteAndOneMore_data() {
@@ -530,7 +523,7 @@ void FilesTest::arrayHasAnEmptyElementPerByteAndOneMore() {
     const QVariant array = mycode_instance().read_data_byte(file);
     QCOMPARE(array.metaType(), QMetaType::fromType<QStringList>());
     QCOMPARE(array.toStringList(), emptyTexts(content.size() + 1));
-    QCOMPARE(contentOf(file), content);
+    QCOMPARE(bytesOf(file), content);
 }
 
 void FilesTest::writesOneLine_data() {
@@ -569,7 +562,7 @@ void FilesTest::writesOneLine() {
 
     mycode_instance().wrid_data(file, sj);
 
-    QCOMPARE(contentOf(file), written);
+    QCOMPARE(bytesOf(file), written);
     QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("data.txt")});
 }
 
@@ -588,7 +581,7 @@ void FilesTest::writeKeepsTheFilesPermissions() {
 
     mycode_instance().wrid_data(file, QStringLiteral("abc"));
 
-    QCOMPARE(contentOf(file), QByteArray("abc\r\n"));
+    QCOMPARE(bytesOf(file), QByteArray("abc\r\n"));
     struct stat status {};
     QVERIFY(::stat(encodedName(file).constData(), &status) == 0);
     QCOMPARE(static_cast<int>(status.st_mode & 07777), mode);
@@ -604,7 +597,7 @@ void FilesTest::writesThroughASymbolicLink() {
 
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
-    QCOMPARE(contentOf(target), QByteArray("abc\r\n"));
+    QCOMPARE(bytesOf(target), QByteArray("abc\r\n"));
 }
 
 void FilesTest::relativePathsStartAtTheCurrentFolder() {
@@ -613,12 +606,12 @@ void FilesTest::relativePathsStartAtTheCurrentFolder() {
     QVERIFY(QDir::setCurrent(m_dir->path()));
 
     mycode_instance().wrid_data(QStringLiteral("data.txt"), QStringLiteral("  abc "));
-    QCOMPARE(contentOf(path(QStringLiteral("data.txt"))), QByteArray("abc\r\n"));
+    QCOMPARE(bytesOf(path(QStringLiteral("data.txt"))), QByteArray("abc\r\n"));
     QCOMPARE(mycode_instance().read_data(QStringLiteral("data.txt")), QStringLiteral("abc\r\n"));
 
     QStringList elements{QStringLiteral("x")};
     mycode_instance().wrid_data_byte(QStringLiteral("data.txt"), elements);
-    QCOMPARE(contentOf(path(QStringLiteral("data.txt"))), QByteArray("xbc\r\n"));
+    QCOMPARE(bytesOf(path(QStringLiteral("data.txt"))), QByteArray("xbc\r\n"));
     QCOMPARE(mycode_instance().read_data_byte(QStringLiteral("data.txt")).toStringList(),
              emptyTexts(6));
 }
@@ -629,7 +622,7 @@ void FilesTest::writePumpsEventsWhileTheOldContentStaysWhole() {
     QByteArray contentDuringThePump;
     QStringList openDuringThePump;
     const AtNextPump pump([&] {
-        contentDuringThePump = contentOf(file);
+        contentDuringThePump = bytesOf(file);
         openDuringThePump = openDescriptorsIn(m_dir->path());
     });
 
@@ -639,7 +632,7 @@ void FilesTest::writePumpsEventsWhileTheOldContentStaysWhole() {
     QCOMPARE(contentDuringThePump, kOldLineGbk);
     // The new content was on its way: a file beside the old one was open.
     QCOMPARE(openDuringThePump.size(), 1);
-    QCOMPARE(contentOf(file), QByteArray("abc\r\n"));
+    QCOMPARE(bytesOf(file), QByteArray("abc\r\n"));
     QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
 }
 
@@ -679,7 +672,7 @@ void FilesTest::nestedWritesEndWithOneWholeContent() {
     QCOMPARE(mycode_instance().read_data(file), outer + QStringLiteral("\r\n"));
     QCOMPARE(entriesOf(m_dir->path()), entries);
     if (secondName) {
-        QCOMPARE(contentOf(other), contentOf(file));
+        QCOMPARE(bytesOf(other), bytesOf(file));
     }
 }
 
@@ -740,7 +733,7 @@ void FilesTest::writeThatCannotOpenLeavesNothing() {
     QVERIFY(!pump.ran());
     QCOMPARE(entriesOf(m_dir->path()), before);
     QVERIFY(entriesOf(path(QStringLiteral("folder"))).isEmpty());
-    QCOMPARE(contentOf(path(QStringLiteral("plain.txt"))), QByteArray("plain"));
+    QCOMPARE(bytesOf(path(QStringLiteral("plain.txt"))), QByteArray("plain"));
 }
 
 void FilesTest::writeCutShortLeavesTheOldContentWhole() {
@@ -758,9 +751,9 @@ void FilesTest::writeCutShortLeavesTheOldContentWhole() {
         }
     }
     // The limit cuts writes short at 4 bytes.
-    QCOMPARE(contentOf(path(QStringLiteral("probe.txt"))), QByteArray("1234"));
+    QCOMPARE(bytesOf(path(QStringLiteral("probe.txt"))), QByteArray("1234"));
 
-    QCOMPARE(contentOf(file), kOldLineGbk);
+    QCOMPARE(bytesOf(file), kOldLineGbk);
     QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("data.txt")});
     QCOMPARE(openDescriptorsIn(folder), QStringList());
 }
@@ -786,7 +779,7 @@ void FilesTest::writeIntoAFolderThatTurnsReadOnlyLeavesTheOldContentWhole() {
     if (!refused) {
         QSKIP("this process may write into a folder whose permissions forbid it");
     }
-    QCOMPARE(contentOf(file), kOldLineGbk);
+    QCOMPARE(bytesOf(file), kOldLineGbk);
     QCOMPARE(openDescriptorsIn(folder), QStringList());
 }
 
@@ -805,7 +798,7 @@ void FilesTest::writeLeavesAFileThatMayOnlyBeReadWhole() {
 
     mycode_instance().wrid_data(file, kNewLine);
 
-    QCOMPARE(contentOf(file), kOldLineGbk);
+    QCOMPARE(bytesOf(file), kOldLineGbk);
     QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("data.txt")});
     QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
 }
@@ -862,13 +855,13 @@ void FilesTest::writeKeepsTheFileWhatItIs() {
     }
     const struct stat before = statusOf(file);
     QByteArray contentDuringThePump;
-    const AtNextPump pump([&] { contentDuringThePump = contentOf(file); });
+    const AtNextPump pump([&] { contentDuringThePump = bytesOf(file); });
 
     mycode_instance().wrid_data(throughALink ? link : file, kKeyword);
 
     QVERIFY(pump.ran());
     QCOMPARE(contentDuringThePump, kOldLineGbk);
-    QCOMPARE(contentOf(file), kKeywordGbk + "\r\n");
+    QCOMPARE(bytesOf(file), kKeywordGbk + "\r\n");
     const struct stat after = statusOf(file);
     QCOMPARE(after.st_dev, before.st_dev);
     QCOMPARE(after.st_ino, before.st_ino);
@@ -915,12 +908,12 @@ void FilesTest::writesIntoAFileInAFolderThatMayNotBeWritten() {
             QSKIP("this process may write into a folder whose permissions forbid it");
         }
         QVERIFY(!writingRefused(file));
-        const AtNextPump pump([&] { contentDuringThePump = contentOf(file); });
+        const AtNextPump pump([&] { contentDuringThePump = bytesOf(file); });
         mycode_instance().wrid_data(file, kKeyword);
         QVERIFY(pump.ran());
     }
     QCOMPARE(contentDuringThePump, kOldLineGbk);
-    QCOMPARE(contentOf(file), kKeywordGbk + "\r\n");
+    QCOMPARE(bytesOf(file), kKeywordGbk + "\r\n");
     const struct stat after = statusOf(file);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_uid, before.st_uid);
@@ -939,8 +932,8 @@ void FilesTest::writeInPlaceCutShortKeepsWhatWasWritten() {
         const FileSizeLimit limit(4);
         mycode_instance().wrid_data(file, kKeyword);
     }
-    QCOMPARE(contentOf(file), kKeywordGbk.left(4));
-    QCOMPARE(contentOf(other), kKeywordGbk.left(4));
+    QCOMPARE(bytesOf(file), kKeywordGbk.left(4));
+    QCOMPARE(bytesOf(other), kKeywordGbk.left(4));
     QCOMPARE(statusOf(file).st_nlink, nlink_t(2));
     QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
 }
@@ -953,7 +946,7 @@ void FilesTest::writeThroughALinkToAMissingFileCreatesIt() {
     mycode_instance().wrid_data(link, QStringLiteral("abc"));
 
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(contentOf(target), QByteArray("abc\r\n"));
+    QCOMPARE(bytesOf(target), QByteArray("abc\r\n"));
     QCOMPARE(entriesOf(m_dir->path()),
              (QStringList{QStringLiteral("link.txt"), QStringLiteral("target.txt")}));
 }
@@ -980,6 +973,46 @@ void FilesTest::writeToAFifoWithoutAReaderEndsAtOnce() {
     QVERIFY(S_ISFIFO(statusOf(fifo, true).st_mode));
     QCOMPARE(entriesOf(m_dir->path()), before);
     QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
+}
+
+// The writer's own rule beneath that: opening a FIFO that no process reads fails at once
+// instead of waiting for a reader. Should the open wait, a reader comes after two seconds
+// and lets it through, so that the test fails then rather than hanging until its time-out.
+void FilesTest::aFifoWithoutAReaderIsNotOpenedForWriting() {
+    const QString fifo = path(QStringLiteral("fifo"));
+    QVERIFY(makeFifo(fifo));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool openReturned = false;
+    bool readerCame = false;
+    std::thread lateReader([&] {
+        std::unique_lock lock(mutex);
+        if (changed.wait_for(lock, std::chrono::seconds(2), [&] { return openReturned; })) {
+            return;
+        }
+        readerCame = true;
+        const int reader = ::open(encodedName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        changed.wait(lock, [&] { return openReturned; });
+        if (reader >= 0) {
+            ::close(reader);
+        }
+    });
+
+    bool opened = false;
+    {
+        const platform::InPlaceFile file(fifo);
+        opened = file.isOpen();
+    }
+    {
+        const std::lock_guard lock(mutex);
+        openReturned = true;
+    }
+    changed.notify_all();
+    lateReader.join();
+
+    QVERIFY2(!readerCame, "the open waited for a reader");
+    QVERIFY(!opened);
+    QVERIFY(S_ISFIFO(statusOf(fifo, true).st_mode));
 }
 
 void FilesTest::writeToAFifoReachesItsReader_data() {
@@ -1185,7 +1218,7 @@ void FilesTest::writesElementsFromTheFirstByte() {
 
     mycode_instance().wrid_data_byte(file, sj);
 
-    QCOMPARE(contentOf(file), written);
+    QCOMPARE(bytesOf(file), written);
     QCOMPARE(sj, elements);
 }
 
@@ -1207,7 +1240,7 @@ void FilesTest::arrayWriteOpensBeforeItPumps() {
     QVERIFY(existedDuringThePump);
     QCOMPARE(sizeDuringThePump, 0);
     QCOMPARE(openDuringThePump, QStringList{QFileInfo(file).canonicalFilePath()});
-    QCOMPARE(contentOf(file), QByteArray("abc"));
+    QCOMPARE(bytesOf(file), QByteArray("abc"));
 }
 
 void FilesTest::arrayWriteToAFileThatMayOnlyBeReadThrows() {
@@ -1224,7 +1257,7 @@ void FilesTest::arrayWriteToAFileThatMayOnlyBeReadThrows() {
         failureNumber = failureOf([&] { mycode_instance().wrid_data_byte(file, sj); });
     }
     QCOMPARE(failureNumber, 75);
-    QCOMPARE(contentOf(file), QByteArray("123456"));
+    QCOMPARE(bytesOf(file), QByteArray("123456"));
     QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
 }
 
@@ -1237,7 +1270,7 @@ void FilesTest::arrayWriteCutShortThrowsAndKeepsWhatWasWritten() {
         failureNumber = failureOf([&] { mycode_instance().wrid_data_byte(file, sj); });
     }
     QCOMPARE(failureNumber, 75);
-    QCOMPARE(contentOf(file), QByteArray("abcd"));
+    QCOMPARE(bytesOf(file), QByteArray("abcd"));
     QCOMPARE(openDescriptorsIn(m_dir->path()), QStringList());
 }
 

@@ -7,6 +7,7 @@
 // divides.
 
 #include "windows/fmain.h"
+#include "support/controllabel.h"
 #include "windows/captionbutton.h"
 #include "windows/controlproperties.h"
 #include "windows/controlset.h"
@@ -52,18 +53,6 @@ QWidget* widgetByLabel(const Fmain& window, const QString& label) {
     }
     const int index = label.mid(open + 1, label.size() - open - 2).toInt();
     return qobject_cast<QWidget*>(control(window, label.left(open), index));
-}
-
-QString labelOf(const QObject* control) {
-    if (control == nullptr) {
-        return QStringLiteral("(none)");
-    }
-    if (!windows::isArrayElement(control)) {
-        return windows::controlName(control);
-    }
-    return QStringLiteral("%1(%2)")
-        .arg(windows::controlName(control))
-        .arg(windows::controlIndex(control));
 }
 
 int pixels(int twips) {

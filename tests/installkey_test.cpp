@@ -8,6 +8,7 @@
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "support/stubtext.h"
+#include "support/testfiles.h"
 #include "windows/controlproperties.h"
 #include "windows/fmain.h"
 
@@ -138,11 +139,6 @@ bool store(const QString& file, const QString& path, const QString& value) {
     return settings.status() == QSettings::NoError;
 }
 
-QByteArray bytesOf(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeBytes(const QString& file, const QByteArray& bytes) {
     QFile f(file);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -166,10 +162,6 @@ long peakMemoryKiB() {
 bool resetPeakMemory() {
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
-QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // While it lives, file permissions bind this thread as they bind any user, also as root:

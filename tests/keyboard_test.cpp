@@ -1,5 +1,7 @@
 #include "support/clientfixture.h"
+#include "support/controllabel.h"
 #include "support/pagescript.h"
+#include "support/processtree.h"
 #include "support/stubcontent.h"
 #include "support/stubservice.h"
 #include "windows/controlproperties.h"
@@ -16,6 +18,8 @@
 
 #include <memory>
 #include <optional>
+
+#include <signal.h>
 
 // The main window worked with the keyboard alone, after the real start-up against the stub
 // service has enabled the submit button and loaded the demonstration page into the web
@@ -36,6 +40,7 @@ private slots:
     void theFormIsFilledAndSubmittedWithKeysOnly();
     void thePageTakesTheKeysOfItsOwnFields();
     void aPageAskingForTheKeyboardLeavesItWithTheForm();
+    void aRendererEndingWhileThePageHasTheKeyboardGivesItBack();
     void returnOnTheSubmitButtonSubmitsOnce_data();
     void returnOnTheSubmitButtonSubmitsOnce();
     void returnInAnEntrySubmits_data();
@@ -92,22 +97,6 @@ QString pageFocus(DemoView* view) {
                                       "document.activeElement.id : ''"),
                        5000);
     return id ? id->toString() : QStringLiteral("(no answer)");
-}
-
-QString labelOf(const QObject* control) {
-    if (control == nullptr) {
-        return QStringLiteral("(none)");
-    }
-    if (windows::controlName(control).isEmpty()) {
-        return QStringLiteral("(unnamed %1)")
-            .arg(QLatin1String(control->metaObject()->className()));
-    }
-    if (!windows::isArrayElement(control)) {
-        return windows::controlName(control);
-    }
-    return QStringLiteral("%1(%2)")
-        .arg(windows::controlName(control))
-        .arg(windows::controlIndex(control));
 }
 
 }  // namespace
@@ -374,6 +363,39 @@ void KeyboardTest::aPageAskingForTheKeyboardLeavesItWithTheForm() {
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), window.windowHandle(), 10000);
     type(QStringLiteral("d"));
     QCOMPARE(window.Tip(0)->text(), QStringLiteral("abcd"));
+}
+
+// The page's renderer ends while the page has the keyboard (killed, as the system's
+// out-of-memory killer ends it): the keyboard goes back to the control of the form it came
+// from, both when the page is loaded again and when, at the second end, the view gives way
+// to the label beneath it.
+void KeyboardTest::aRendererEndingWhileThePageHasTheKeyboardGivesItBack() {
+    startUp();
+    Fmain& window = m_client->window();
+    DemoView* view = window.Web1();
+    QSignalSpy ended(view, &DemoView::rendererEnded);
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+    const auto renderers = [] {
+        return processtree::renderers(QCoreApplication::applicationPid());
+    };
+    for (int end = 1; end <= 2; ++end) {
+        tabTo(QStringLiteral("Picjb(4)"));
+        press(Qt::Key_Tab);
+        QCOMPARE(focusLabel(), QStringLiteral("Web1#more"));
+        QCOMPARE(renderers().size(), 1);
+
+        ::kill(pid_t(renderers().first()), SIGKILL);
+
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), end, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), window.windowHandle(), 10000);
+        QCOMPARE(focusLabel(), QStringLiteral("Picjb(4)"));
+        if (end == 1) {
+            // Loaded again, with a renderer of its own, before the keyboard goes there again.
+            QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(renderers().size(), 1, 10000);
+        }
+    }
+    QVERIFY(view->isHidden());
 }
 
 void KeyboardTest::returnOnTheSubmitButtonSubmitsOnce_data() {

@@ -30,29 +30,11 @@ const QString kKeyword = QStringLiteral("许小鹿.陈一舟爱你一万年");
 const QString kQq = QStringLiteral("1234567890");
 const QString kMail = QStringLiteral("1234567890@qq.com");
 
-void fill(Fmain& window, const QStringList& texts) {
-    for (qint16 i = 0; i < 4; ++i) {
-        window.Tip(i)->setText(texts.value(i));
-    }
-}
-
 // The first field after the type of every tijiao.asp message that reached the stub before
-// this call: "1" for a captcha request, "2" for a submission. A probe request closes the
-// log, so that a request still being logged cannot be missed; the probe is left out.
+// this call (settledRequests): "1" for a captcha request, "2" for a submission.
 QStringList messageTypes(const StubService& stub) {
-    const QString probe = QStringLiteral("/m/gjc3/probe.txt");
-    mycode_instance().XMLHttpRequest(QStringLiteral("GET"),
-                                     stub.baseUrl() + QStringLiteral("probe.txt"), QString());
-    QList<StubRequest> requests;
-    const bool closed = QTest::qWaitFor([&] {
-        requests = stub.requests();
-        return !requests.isEmpty() && requests.last().path == probe;
-    });
-    if (!closed) {
-        QTest::qFail("the probe request never reached the stub's log", __FILE__, __LINE__);
-    }
     QStringList types;
-    for (const StubRequest& request : requests) {
+    for (const StubRequest& request : settledRequests(stub)) {
         if (request.path == QLatin1String("/m/gjc3/tijiao.asp")) {
             types.append(request.decoded.section(QStringLiteral("[*]"), 1, 1));
         }
@@ -132,10 +114,9 @@ void MainWindowEventsTest::submitClickRunsASubmissionWithTheButtonGuarded() {
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
-    Fmain& window = fixture.window();
-    验证码和提交关键词::captcha_and_submit(fixture.session(), 1);
-    const QString captcha = windows::caption(window.Lyzm()).trimmed();
+    const QString captcha = fixture.fetchCaptcha();
     QCOMPARE(captcha.size(), 6);
+    Fmain& window = fixture.window();
     QPushButton* submit = window.C_gn(0);
     submit->setEnabled(true);
     fill(window, {keyword, kQq, kMail, captchaAsShown ? captcha : QStringLiteral("x") + captcha});
@@ -210,8 +191,7 @@ void MainWindowEventsTest::keysAfterASubmissionDoNotSubmitAgain() {
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
-    验证码和提交关键词::captcha_and_submit(fixture.session(), 1);
-    fill(window, {kKeyword, kQq, kMail, windows::caption(window.Lyzm()).trimmed()});
+    fill(window, {kKeyword, kQq, kMail, fixture.fetchCaptcha()});
     window.C_gn(0)->setEnabled(true);
 
     QTest::mouseClick(window.C_gn(0), Qt::LeftButton);
@@ -363,7 +343,7 @@ void MainWindowEventsTest::captchaLabelPressAsksForANewCaptcha() {
             QCOMPARE(QApplication::focusWidget(), window.Tip(3));
         }
     } else {
-        QTest::qWait(50);
+        QVERIFY(queuedEventsRan());
         QCOMPARE(messageTypes(stub), QStringList());
         QCOMPARE(windows::caption(window.Lyzm()), QStringLiteral("stale!  "));
     }
@@ -444,7 +424,7 @@ void MainWindowEventsTest::captchaLabelPressDoesNothingWhileARequestWaits() {
     } else {
         pressLabel(window.Lyzm(), LabelPressWay::Click);
     }
-    QTest::qWait(50);  // a queued press would have run by now
+    QVERIFY(queuedEventsRan());  // the assistive tool's press among them
 
     QVERIFY(waiting);
     QCOMPARE(cursor, Qt::BusyCursor);

@@ -40,14 +40,6 @@ const QString kFailed = QStringLiteral("联网失败");
 const QString kRelinkHint = QStringLiteral("点击重新联网");
 const QString kWaiting = QStringLiteral("正在等待服务器响应");
 
-int countOf(const StubService& stub, const QString& name) {
-    int count = 0;
-    for (const StubRequest& request : stub.requests()) {
-        count += request.path.endsWith(QLatin1Char('/') + name) ? 1 : 0;
-    }
-    return count;
-}
-
 // Server B's faults: its first `failedLinks` list.txt requests answer 500, and any
 // further fault given.
 QStringList serverB(int failedLinks, const QString& fault = QString()) {
@@ -121,7 +113,7 @@ void RelinkTest::aPressOnTheFailedStatusLinksAgain() {
     QCOMPARE(status(window), kFailed);
     QVERIFY(!window.C_gn(0)->isEnabled());
     verifyPressable(window, true);
-    QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 2);
+    QCOMPARE(countOf(stub.requests(), QStringLiteral("list.txt")), 2);
 
     press(window, how);
 
@@ -129,9 +121,9 @@ void RelinkTest::aPressOnTheFailedStatusLinksAgain() {
     QTRY_COMPARE(status(window), QStringLiteral("服务器B"));
     QTRY_VERIFY(window.C_gn(0)->isEnabled());
     QTRY_COMPARE(windows::caption(window.Lyzm()).trimmed().size(), 6);
-    QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 3);
-    QTRY_COMPARE(countOf(stub, QStringLiteral("ip.asp")), 2);
-    QTRY_COMPARE(countOf(stub, QStringLiteral("pic_show.html")), 1);
+    QCOMPARE(countOf(stub.requests(), QStringLiteral("list.txt")), 3);
+    QTRY_COMPARE(countOf(stub.requests(), QStringLiteral("ip.asp")), 2);
+    QTRY_COMPARE(countOf(stub.requests(), QStringLiteral("pic_show.html")), 1);
     verifyPressable(window, false);
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
 }
@@ -145,14 +137,14 @@ void RelinkTest::aRelinkThatFailsAgainCanBePressedAgain() {
 
     press(window, LabelPressWay::Click);
     QCOMPARE(status(window), kFailed);
-    QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 4);
+    QCOMPARE(countOf(stub.requests(), QStringLiteral("list.txt")), 4);
     QVERIFY(!window.C_gn(0)->isEnabled());
     verifyPressable(window, true);
 
     press(window, LabelPressWay::Click);
     QCOMPARE(status(window), QStringLiteral("服务器B"));
     QVERIFY(window.C_gn(0)->isEnabled());
-    QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 5);
+    QCOMPARE(countOf(stub.requests(), QStringLiteral("list.txt")), 5);
 }
 
 void RelinkTest::aPressWhileTheLinkStandsDoesNothing() {
@@ -170,9 +162,9 @@ void RelinkTest::aPressWhileTheLinkStandsDoesNothing() {
     }
     QVERIFY(!offersPress(window.Lnews()));
     press(window, LabelPressWay::AssistiveTool);
-    QTest::qWait(50);  // a queued press would have run by now
+    QVERIFY(queuedEventsRan());
 
-    QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 1);
+    QCOMPARE(countOf(settledRequests(stub), QStringLiteral("list.txt")), 1);
     QCOMPARE(status(window), QStringLiteral("服务器A"));
 }
 
@@ -204,7 +196,8 @@ void RelinkTest::aPressWhileARequestWaitsDoesNothing() {
     Qt::CursorShape cursorWhileWaiting = Qt::ArrowCursor;
     QString descriptionWhileWaiting;
     whenReady(
-        &window, [&] { return countOf(stub, QStringLiteral("ip.asp")) == waitingRegistration; },
+        &window,
+        [&] { return countOf(stub.requests(), QStringLiteral("ip.asp")) == waitingRegistration; },
         [&] {
             pressedWhileWaiting =
                 client.session().activity().waitingForServer() && status(window) == kFailed;
@@ -224,9 +217,9 @@ void RelinkTest::aPressWhileARequestWaitsDoesNothing() {
     QCOMPARE(descriptionWhileWaiting, kWaiting);
     QTRY_VERIFY(!client.session().activity().waitingForServer() &&
                 !client.session().activity().sequenceRunning());
-    QTest::qWait(50);
+    QVERIFY(queuedEventsRan());
     // Nothing linked again: the link's two attempts per run, and no more.
-    QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 2 * (1 + pressesBefore));
+    QCOMPARE(countOf(settledRequests(stub), QStringLiteral("list.txt")), 2 * (1 + pressesBefore));
     QCOMPARE(status(window), kFailed);
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     QCOMPARE(window.Lnews()->accessibleDescription(), kRelinkHint);
@@ -247,10 +240,10 @@ void RelinkTest::theNetworkComingBackLinksAgainOnce() {
     if (duringTheStartUp) {
         // The report comes while the start-up still waits; the link follows when it ends.
         whenReady(
-            &window, [&] { return countOf(stub, QStringLiteral("ip.asp")) == 1; },
+            &window, [&] { return countOf(stub.requests(), QStringLiteral("ip.asp")) == 1; },
             [&] {
                 client.session().relink().networkCameBack();
-                QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 2);
+                QCOMPARE(countOf(stub.requests(), QStringLiteral("list.txt")), 2);
             });
     }
     QVERIFY(client.runStartUp());
@@ -264,8 +257,7 @@ void RelinkTest::theNetworkComingBackLinksAgainOnce() {
     QTRY_COMPARE(windows::caption(window.Lyzm()).trimmed().size(), 6);
     // A report while the link stands links nothing.
     client.session().relink().networkCameBack();
-    QTest::qWait(50);
-    QCOMPARE(countOf(stub, QStringLiteral("list.txt")), 3);
+    QCOMPARE(countOf(settledRequests(stub), QStringLiteral("list.txt")), 3);
 }
 
 QTEST_MAIN(RelinkTest)

@@ -42,14 +42,6 @@ QStringList faultArguments(const QString& fault) {
     return fault.isEmpty() ? QStringList() : QStringList{QStringLiteral("--fault"), fault};
 }
 
-int countOf(const QList<StubRequest>& requests, const QString& name) {
-    int count = 0;
-    for (const StubRequest& request : requests) {
-        count += request.path.endsWith(name) ? 1 : 0;
-    }
-    return count;
-}
-
 }  // namespace
 
 void ServerLinkTest::picksTheFirstServerThatAnswers_data() {

@@ -35,15 +35,27 @@ private:
     RecordingBrowser m_browser;
 };
 
+namespace {
+
+// The schemes of the refused rows below: recorded too, so that an address of one of them
+// that were handed over would show here, whatever the desktop would make of it.
+QStringList recordedSchemes() {
+    return RecordingBrowser::schemes() +
+           QStringList{QStringLiteral("file"),       QStringLiteral("ftp"),  QStringLiteral("smb"),
+                       QStringLiteral("javascript"), QStringLiteral("data"), QStringLiteral("c")};
+}
+
+}  // namespace
+
 void ShellTest::init() {
     m_browser.opened.clear();
-    for (const QString& scheme : RecordingBrowser::schemes()) {
+    for (const QString& scheme : recordedSchemes()) {
         QDesktopServices::setUrlHandler(scheme, &m_browser, "open");
     }
 }
 
 void ShellTest::cleanup() {
-    for (const QString& scheme : RecordingBrowser::schemes()) {
+    for (const QString& scheme : recordedSchemes()) {
         QDesktopServices::unsetUrlHandler(scheme);
     }
 }
@@ -84,6 +96,11 @@ void ShellTest::opensOnlyAddressesOfItsKinds_data() {
         << QStringLiteral("http://x/100%") << QStringLiteral("http://x/100%25") << false;
     QTest::newRow("www address") << QStringLiteral("www.qq.com/a")
                                  << QStringLiteral("http://www.qq.com/a") << false;
+    QTest::newRow("www address in capitals")
+        << QStringLiteral("WWW.example.com") << QStringLiteral("http://www.example.com") << false;
+    QTest::newRow("www address, first letter a capital")
+        << QStringLiteral("Www.example.com/a") << QStringLiteral("http://www.example.com/a")
+        << false;
     // Handed over as one address (the opener takes no shell), its spaces encoded.
     QTest::newRow("command text") << QStringLiteral("http://x/ ; rm -rf ~")
                                   << QStringLiteral("http://x/%20;%20rm%20-rf%20~") << false;
@@ -93,6 +110,9 @@ void ShellTest::opensOnlyAddressesOfItsKinds_data() {
     QTest::newRow("file address with a line break")
         << QStringLiteral("file:///etc/passwd\r\n") << none << true;
     QTest::newRow("other scheme") << QStringLiteral("ftp://example.com/a") << none << true;
+    QTest::newRow("other scheme, in capitals")
+        << QStringLiteral("FTP://example.com/a") << none << true;
+    QTest::newRow("a share's scheme") << QStringLiteral("smb://example.com/share") << none << true;
     QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << none << true;
     QTest::newRow("data") << QStringLiteral("data:text/html,<b>1</b>") << none << true;
     QTest::newRow("no host") << QStringLiteral("http:///path") << none << true;

@@ -4,6 +4,7 @@
 
 #include "platform/colour.h"
 #include "platform/failure.h"
+#include "support/controllabel.h"
 #include "support/failures.h"
 #include "utility/mycode.h"
 #include "utility/mycode_instance.h"
@@ -32,15 +33,6 @@ constexpr Colour kGreen = rgbColour(0, 128, 0);
 constexpr Colour kYellow = rgbColour(255, 255, 0);
 // High byte neither 0 nor the system flag: every control refuses it.
 constexpr Colour kRefused = 0x01000000;
-
-QString labelOf(const QObject* control) {
-    if (!windows::isArrayElement(control)) {
-        return windows::controlName(control);
-    }
-    return QStringLiteral("%1(%2)")
-        .arg(windows::controlName(control))
-        .arg(windows::controlIndex(control));
-}
 
 // The BackColor of every control of the window that has one, each set to what it reads.
 // A label never given a colour reads the colour of its container, so colouring a

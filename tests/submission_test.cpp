@@ -49,12 +49,6 @@ QString submission(const QString& captcha, const QString& keyword, const QString
            kInstallKey + sep;
 }
 
-void fill(Fmain& window, const QStringList& texts) {
-    for (qint16 i = 0; i < 4; ++i) {
-        window.Tip(i)->setText(texts.value(i));
-    }
-}
-
 QStringList boxTexts(const Fmain& window) {
     QStringList texts;
     for (qint16 i = 0; i < 4; ++i) {
@@ -65,26 +59,6 @@ QStringList boxTexts(const Fmain& window) {
 
 QString captchaLabel(const Fmain& window) {
     return windows::caption(window.Lyzm());
-}
-
-// Every request that reached the stub before this call. A probe request closes the log,
-// so that a request still being logged cannot be missed when a test checks that nothing
-// was sent. The probe itself is left out.
-QList<StubRequest> settledRequests(const StubService& stub) {
-    const QString probe = QStringLiteral("/m/gjc3/probe.txt");
-    mycode_instance().XMLHttpRequest(QStringLiteral("GET"),
-                                     stub.baseUrl() + QStringLiteral("probe.txt"), QString());
-    QList<StubRequest> requests;
-    const bool closed = QTest::qWaitFor([&] {
-        requests = stub.requests();
-        return !requests.isEmpty() && requests.last().path == probe;
-    });
-    if (closed) {
-        requests.removeLast();
-    } else {
-        QTest::qFail("the probe request never reached the stub's log", __FILE__, __LINE__);
-    }
-    return requests;
 }
 
 QStringList decodedSubmissions(const QList<StubRequest>& requests) {
@@ -361,11 +335,9 @@ void SubmissionTest::acceptedSubmissionClearsTheFormBeforeReporting() {
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
-    Fmain& window = fixture.window();
-
-    captcha_and_submit(fixture.session(), 1);
-    const QString first = captchaLabel(window).trimmed();
+    const QString first = fixture.fetchCaptcha();
     QCOMPARE(first.size(), 6);
+    Fmain& window = fixture.window();
     fill(window, {kKeyword, kQq, kMail, first});
 
     QStringList formWhileShown;
@@ -438,11 +410,9 @@ void SubmissionTest::sendsTheCleanedValues() {
     QVERIFY2(stub.isRunning(), qPrintable(stub.errorText()));
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
-    Fmain& window = fixture.window();
-
-    captcha_and_submit(fixture.session(), 1);
-    const QString captcha = captchaLabel(window).trimmed();
+    const QString captcha = fixture.fetchCaptcha();
     QCOMPARE(captcha.size(), 6);
+    Fmain& window = fixture.window();
     typed[3] = typed[3].arg(captcha);
     fill(window, typed);
     QCOMPARE(boxTexts(window), typed);  // the boxes hold the texts exactly as given
@@ -678,8 +648,7 @@ void SubmissionTest::anEmptyBoxDoesNotCarryOverToTheNextSubmission() {
     ClientFixture fixture;
     fixture.useServer(stub.baseUrl(), kInstallKey);
     Fmain& window = fixture.window();
-    captcha_and_submit(fixture.session(), 1);
-    const QString captcha = captchaLabel(window).trimmed();
+    const QString captcha = fixture.fetchCaptcha();
 
     fill(window, {kKeyword, QStringLiteral("  "), kMail, captcha});
     captcha_and_submit(fixture.session(), 2);

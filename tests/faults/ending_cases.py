@@ -195,19 +195,19 @@ def ended_by(number):
     return lambda code: code == -number
 
 
-def ended_without_signal(code):
-    return code >= 0
+def ended_with_status_1(code):
+    return code == 1
 
 
 @case("the X server ends while a request waits or a box is open: the program ends at once",
       quick=True)
 def x_server_ends(ctx):
-    ends_whole(ctx, end_display, DISPLAY_LIMIT, ended_without_signal)
+    ends_whole(ctx, end_display, DISPLAY_LIMIT, ended_with_status_1)
 
 
 @case("the X connection is closed under the program: it ends at once")
 def x_connection_closed(ctx):
-    ends_whole(ctx, close_connection, DISPLAY_LIMIT, ended_without_signal)
+    ends_whole(ctx, close_connection, DISPLAY_LIMIT, ended_with_status_1)
 
 
 @case("SIGTERM while a request waits or a box is open: ends within a second, helpers too",

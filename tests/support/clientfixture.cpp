@@ -3,12 +3,20 @@
 #include "client/mainwindowevents.h"
 #include "client/session.h"
 #include "client/startup.h"
+#include "client/submission.h"
 #include "platform/programexit.h"
 #include "support/stubservice.h"
+#include "utility/mycode.h"
+#include "utility/mycode_instance.h"
+#include "windows/controlproperties.h"
 #include "windows/fmain.h"
 
 #include <QDesktopServices>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 ClientFixture::ClientFixture(const Options& options)
     : m_configFolder(options.configFolder.isEmpty() ? m_tempConfig.path() : options.configFolder),
@@ -66,6 +74,11 @@ void ClientFixture::useServer(const QString& baseUrl, const QString& installKey)
     m_session->link().setInstallKey(installKey);
 }
 
+QString ClientFixture::fetchCaptcha() {
+    验证码和提交关键词::captcha_and_submit(session(), 1);
+    return windows::caption(window().Lyzm()).trimmed();
+}
+
 bool ClientFixture::runUntilEnded(const std::function<void()>& work) {
     try {
         work();
@@ -78,4 +91,39 @@ bool ClientFixture::runUntilEnded(const std::function<void()>& work) {
 
 bool ClientFixture::runStartUp() {
     return runUntilEnded([this] { 软件初始化::start_up(*m_session); });
+}
+
+void fill(Fmain& window, const QStringList& texts) {
+    for (qint16 i = 0; i < 4; ++i) {
+        window.Tip(i)->setText(texts.value(i));
+    }
+}
+
+QList<StubRequest> settledRequests(const StubService& stub) {
+    const QString probe = QStringLiteral("probe.txt");
+    const auto isProbe = [&probe](const StubRequest& request) {
+        return request.path.endsWith(QLatin1Char('/') + probe);
+    };
+    const auto probesIn = [&isProbe](const QList<StubRequest>& requests) {
+        return std::count_if(requests.cbegin(), requests.cend(), isProbe);
+    };
+    const qsizetype earlierProbes = probesIn(stub.requests());
+    mycode_instance().XMLHttpRequest(QStringLiteral("GET"), stub.baseUrl() + probe, QString());
+    QList<StubRequest> requests;
+    const bool closed =
+        QTest::qWaitFor([&] { return probesIn(requests = stub.requests()) > earlierProbes; });
+    if (!closed) {
+        QTest::qFail("the probe request never reached the stub's log", __FILE__, __LINE__);
+    }
+    // What the web view loads on its own time may come after this probe: it is cut off.
+    QList<StubRequest> settled;
+    qsizetype probes = 0;
+    for (const StubRequest& request : requests) {
+        if (!isProbe(request)) {
+            settled.append(request);
+        } else if (++probes > earlierProbes) {
+            break;
+        }
+    }
+    return settled;
 }

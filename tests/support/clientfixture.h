@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -15,6 +16,7 @@
 
 class Fmain;
 class StubService;
+struct StubRequest;
 
 // A session with its main window wired as the program wires it, for tests of the client
 // in-process:
@@ -62,6 +64,11 @@ public:
     // tests that run the later procedures without the start sequence.
     void useServer(const QString& baseUrl, const QString& installKey);
 
+    // Asks the server in use for a captcha, as the start-up does (captcha_and_submit with
+    // 1), and returns what the captcha label shows then, trimmed: six digits when the
+    // server answered with one.
+    QString fetchCaptcha();
+
     // Runs the work of the first tick of the start-up timer; returns false when the program
     // was ended at once meanwhile.
     bool runStartUp();
@@ -78,3 +85,14 @@ private:
     std::unique_ptr<client::Session> m_session;
     bool m_ended = false;
 };
+
+// Types the texts into the form's four entries, Tip(0) to Tip(3) (keyword, QQ number, mail,
+// captcha), exactly as given; a missing text leaves its entry empty.
+void fill(Fmain& window, const QStringList& texts);
+
+// Every request that reached the stub before this call. A probe request closes the log, so
+// that a request still being logged cannot be missed, as when a test checks that nothing
+// more was sent once the client is idle. The probes (this one and earlier ones) and what
+// came after this one (a web view's own loads) are left out; a probe that never reaches
+// the log fails the test.
+QList<StubRequest> settledRequests(const StubService& stub);

@@ -523,20 +523,36 @@ def processes():
     return found
 
 
+def children(pid, found=None):
+    """The direct children of `pid`, zombies included (their parent has yet to reap them)."""
+    found = processes() if found is None else found
+    return [child for child, (_, ppid, _, _) in found.items() if ppid == pid]
+
+
+def descendants(pid, found=None):
+    """Every process below `pid` (children, their children, ...), zombies included, in no
+    order: the parent links of /proc/PID/stat, walked as tests/support/processtree.cpp
+    walks them."""
+    found = processes() if found is None else found
+    below = {}
+    for child, (_, ppid, _, _) in found.items():
+        below.setdefault(ppid, []).append(child)
+    result = []
+    pending = [pid]
+    while pending:
+        for child in below.get(pending.pop(), []):
+            result.append(child)
+            pending.append(child)
+    return result
+
+
 def tree_of(pid):
     """The live processes of a client's tree: its session and its descendants, with their
     names."""
     found = processes()
-    members = {p for p, (state, _, session, _) in found.items()
-               if session == pid and state != "Z"}
-    pending = [pid]
-    while pending:
-        parent = pending.pop()
-        for child, (state, ppid, _, _) in found.items():
-            if ppid == parent and child not in members and state != "Z":
-                members.add(child)
-                pending.append(child)
-    return {p: found[p][3] for p in members}
+    members = {p for p, (_, _, session, _) in found.items() if session == pid}
+    members.update(descendants(pid, found))
+    return {p: found[p][3] for p in members if found[p][0] != "Z"}
 
 
 def alive(pids):

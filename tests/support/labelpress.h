@@ -2,9 +2,13 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPoint>
 #include <QTest>
+
+#include <memory>
 
 // The ways a user presses a label that can be pressed (windows::LabelPress).
 enum class LabelPressWay { Click, Space, Return, AssistiveTool, DraggedOff };
@@ -42,4 +46,14 @@ inline bool offersPress(QLabel* label) {
     return accessible != nullptr && accessible->actionInterface() != nullptr &&
            accessible->actionInterface()->actionNames().contains(
                QAccessibleActionInterface::pressAction());
+}
+
+// Waits until everything the event loop holds now has run: a call queued after an
+// assistive tool's press runs after the press, so a press that does nothing has done its
+// nothing by then. False when the queue did not get there within five seconds.
+inline bool queuedEventsRan() {
+    auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([reached] { return *reached; });
 }

@@ -10,7 +10,8 @@
 // the zygote's command line until then.
 namespace processtree {
 
-// Every process below `root` (children, their children, ...), in no order.
+// Every process below `root` (children, their children, ...), zombies included, in no
+// order: the parent links of /proc/PID/stat, as tests/support/clientsession.py walks them.
 QList<qint64> descendants(qint64 root);
 
 // The renderer processes below `root`.

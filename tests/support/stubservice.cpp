@@ -188,6 +188,14 @@ QString StubService::programPath() {
     return QStringLiteral(KC_STUB_SERVICE_PATH);
 }
 
+int countOf(const QList<StubRequest>& requests, const QString& ending) {
+    int count = 0;
+    for (const StubRequest& request : requests) {
+        count += request.path.endsWith(ending) ? 1 : 0;
+    }
+    return count;
+}
+
 QStringList StubService::resourcesAsked() const {
     QStringList names;
     for (const StubRequest& request : requests()) {

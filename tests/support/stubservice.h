@@ -45,6 +45,10 @@ struct StubRequest {
     bool hasHeader(const QByteArray& name) const;
 };
 
+// How many of the requests asked for a resource whose path ends with `ending`: a name
+// ("list.txt", "ip.asp") or a kind of them (".asp").
+int countOf(const QList<StubRequest>& requests, const QString& ending);
+
 class StubService {
 public:
     explicit StubService(const QStringList& extraArgs = {},

@@ -2,11 +2,11 @@
 // lookup by name and index, BackColor, Value, plain-text captions and titles, tags, and
 // the picture box's scale.
 
+#include "windows/controlproperties.h"
 #include "platform/failure.h"
 #include "platform/showntext.h"
 #include "support/failures.h"
 #include "windows/controlcolours.h"
-#include "windows/controlproperties.h"
 #include "windows/controlset.h"
 #include "windows/fmain.h"
 #include "windows/picturebox.h"
@@ -26,7 +26,7 @@
 #include <functional>
 #include <memory>
 
-class ControlModelTest : public QObject {
+class ControlPropertiesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -77,20 +77,20 @@ private:
     std::unique_ptr<Fmain> m_window;
 };
 
-void ControlModelTest::init() {
+void ControlPropertiesTest::init() {
     m_window = std::make_unique<Fmain>(QStringLiteral("10000"));
 }
 
-void ControlModelTest::cleanup() {
+void ControlPropertiesTest::cleanup() {
     m_window.reset();
 }
 
-QObject* ControlModelTest::fmainControl(const QString& name, int index) const {
+QObject* ControlPropertiesTest::fmainControl(const QString& name, int index) const {
     return index < 0 ? m_window->controls().find(name)
                      : m_window->controls().find(name, static_cast<qint16>(index));
 }
 
-void ControlModelTest::findsSingleControls() {
+void ControlPropertiesTest::findsSingleControls() {
     const windows::ControlSet& set = m_window->controls();
     QCOMPARE(set.find(QStringLiteral("Cf")), m_window->Cf());
     QCOMPARE(set.find(QStringLiteral("Timer_load")), m_window->Timer_load());
@@ -103,7 +103,7 @@ void ControlModelTest::findsSingleControls() {
     QCOMPARE(set.find(QStringLiteral("Nothing")), nullptr);
 }
 
-void ControlModelTest::findsArrayElements_data() {
+void ControlPropertiesTest::findsArrayElements_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index");
 
@@ -114,7 +114,7 @@ void ControlModelTest::findsArrayElements_data() {
     QTest::newRow("Picjb(4)") << "Picjb" << 4;
 }
 
-void ControlModelTest::findsArrayElements() {
+void ControlPropertiesTest::findsArrayElements() {
     QFETCH(QString, name);
     QFETCH(int, index);
 
@@ -125,7 +125,7 @@ void ControlModelTest::findsArrayElements() {
     QCOMPARE(windows::controlIndex(found), qint16(index));
 }
 
-void ControlModelTest::missingElementFails_data() {
+void ControlPropertiesTest::missingElementFails_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index");
 
@@ -137,14 +137,14 @@ void ControlModelTest::missingElementFails_data() {
     QTest::newRow("no such name") << "Nothing" << 0;
 }
 
-void ControlModelTest::missingElementFails() {
+void ControlPropertiesTest::missingElementFails() {
     QFETCH(QString, name);
     QFETCH(int, index);
 
     QCOMPARE(failureOf([&] { m_window->controls().find(name, static_cast<qint16>(index)); }), 340);
 }
 
-void ControlModelTest::indexOfSingleControlFails_data() {
+void ControlPropertiesTest::indexOfSingleControlFails_data() {
     QTest::addColumn<QString>("name");
 
     QTest::newRow("Cf") << "Cf";
@@ -153,7 +153,7 @@ void ControlModelTest::indexOfSingleControlFails_data() {
     QTest::newRow("Pic_kuang") << "Pic_kuang";
 }
 
-void ControlModelTest::indexOfSingleControlFails() {
+void ControlPropertiesTest::indexOfSingleControlFails() {
     QFETCH(QString, name);
 
     QObject* single = m_window->controls().find(name);
@@ -161,7 +161,7 @@ void ControlModelTest::indexOfSingleControlFails() {
     QCOMPARE(failureOf([&] { windows::controlIndex(single); }), 343);
 }
 
-void ControlModelTest::setKeepsOrderAndForgetsDestroyed() {
+void ControlPropertiesTest::setKeepsOrderAndForgetsDestroyed() {
     QWidget parent;
     windows::ControlSet set;
     auto* first = new QLabel(&parent);
@@ -179,7 +179,7 @@ void ControlModelTest::setKeepsOrderAndForgetsDestroyed() {
     QCOMPARE(failureOf([&] { set.find(QStringLiteral("L"), 7); }), 340);
 }
 
-void ControlModelTest::backColorRoundTrip_data() {
+void ControlPropertiesTest::backColorRoundTrip_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("role");
@@ -201,7 +201,7 @@ void ControlModelTest::backColorRoundTrip_data() {
         << QApplication::palette().color(QPalette::Button);
 }
 
-void ControlModelTest::backColorRoundTrip() {
+void ControlPropertiesTest::backColorRoundTrip() {
     QFETCH(QString, name);
     QFETCH(int, index);
     QFETCH(int, role);
@@ -214,14 +214,14 @@ void ControlModelTest::backColorRoundTrip() {
     QCOMPARE(qobject_cast<QWidget*>(control)->palette().color(QPalette::ColorRole(role)), painted);
 }
 
-void ControlModelTest::backColorUnsupported_data() {
+void ControlPropertiesTest::backColorUnsupported_data() {
     QTest::addColumn<QString>("name");
 
     QTest::newRow("timer") << "Timer_load";
     QTest::newRow("web view") << "Web1";
 }
 
-void ControlModelTest::backColorUnsupported() {
+void ControlPropertiesTest::backColorUnsupported() {
     QFETCH(QString, name);
 
     QObject* control = m_window->controls().find(name);
@@ -229,14 +229,14 @@ void ControlModelTest::backColorUnsupported() {
     QCOMPARE(failureOf([&] { windows::backColor(control); }), 438);
 }
 
-void ControlModelTest::backColorRefusedValue_data() {
+void ControlPropertiesTest::backColorRefusedValue_data() {
     QTest::addColumn<Colour>("colour");
 
     QTest::newRow("high byte neither 0 nor system") << Colour(0x01000000);
     QTest::newRow("unknown system colour") << Colour(0x80000063);
 }
 
-void ControlModelTest::backColorRefusedValue() {
+void ControlPropertiesTest::backColorRefusedValue() {
     QFETCH(Colour, colour);
 
     QPushButton* button = m_window->C_zdy(1);
@@ -245,7 +245,7 @@ void ControlModelTest::backColorRefusedValue() {
     QCOMPARE(button->palette().color(QPalette::Button), QColor(224, 224, 224));
 }
 
-void ControlModelTest::valueOnCheckableButtons_data() {
+void ControlPropertiesTest::valueOnCheckableButtons_data() {
     QTest::addColumn<bool>("checkBox");
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("checked");
@@ -258,7 +258,7 @@ void ControlModelTest::valueOnCheckableButtons_data() {
     QTest::newRow("check box, 0") << true << 0 << false;
 }
 
-void ControlModelTest::valueOnCheckableButtons() {
+void ControlPropertiesTest::valueOnCheckableButtons() {
     QFETCH(bool, checkBox);
     QFETCH(int, value);
     QFETCH(bool, checked);
@@ -273,7 +273,7 @@ void ControlModelTest::valueOnCheckableButtons() {
     QCOMPARE(button->isChecked(), checked);
 }
 
-void ControlModelTest::valueInRange_data() {
+void ControlPropertiesTest::valueInRange_data() {
     QTest::addColumn<bool>("spinBox");
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("failure");
@@ -286,7 +286,7 @@ void ControlModelTest::valueInRange_data() {
     QTest::newRow("spin box, above") << true << 255 << 380 << 10;
 }
 
-void ControlModelTest::valueInRange() {
+void ControlPropertiesTest::valueInRange() {
     QFETCH(bool, spinBox);
     QFETCH(int, value);
     QFETCH(int, failure);
@@ -303,7 +303,7 @@ void ControlModelTest::valueInRange() {
     QCOMPARE(spinBox ? spin.value() : slider.value(), shown);
 }
 
-void ControlModelTest::valueUnsupported_data() {
+void ControlPropertiesTest::valueUnsupported_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index");
 
@@ -315,14 +315,14 @@ void ControlModelTest::valueUnsupported_data() {
     QTest::newRow("timer") << "Timer_load" << -1;
 }
 
-void ControlModelTest::valueUnsupported() {
+void ControlPropertiesTest::valueUnsupported() {
     QFETCH(QString, name);
     QFETCH(int, index);
 
     QCOMPARE(failureOf([&] { windows::setValue(fmainControl(name, index), 1); }), 438);
 }
 
-void ControlModelTest::labelCaptionIsPlain_data() {
+void ControlPropertiesTest::labelCaptionIsPlain_data() {
     QTest::addColumn<QString>("text");
 
     QTest::newRow("markup") << "<b>x</b>";
@@ -332,7 +332,7 @@ void ControlModelTest::labelCaptionIsPlain_data() {
     QTest::newRow("empty") << "";
 }
 
-void ControlModelTest::labelCaptionIsPlain() {
+void ControlPropertiesTest::labelCaptionIsPlain() {
     QFETCH(QString, text);
 
     // A label that Qt would otherwise read as rich text.
@@ -344,7 +344,7 @@ void ControlModelTest::labelCaptionIsPlain() {
     QCOMPARE(windows::caption(&label), text);
 }
 
-void ControlModelTest::labelWithoutAutoSizeKeepsItsSize() {
+void ControlPropertiesTest::labelWithoutAutoSizeKeepsItsSize() {
     QLabel label;
     label.setGeometry(5, 6, 30, 12);
     QVERIFY(!windows::autoSize(&label));
@@ -352,7 +352,7 @@ void ControlModelTest::labelWithoutAutoSizeKeepsItsSize() {
     QCOMPARE(label.geometry(), QRect(5, 6, 30, 12));
 }
 
-void ControlModelTest::buttonCaptionMakesNoMnemonic_data() {
+void ControlPropertiesTest::buttonCaptionMakesNoMnemonic_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("qtText");
 
@@ -368,7 +368,7 @@ void ControlModelTest::buttonCaptionMakesNoMnemonic_data() {
                                   << "联系客服QQ10000";
 }
 
-void ControlModelTest::buttonCaptionMakesNoMnemonic() {
+void ControlPropertiesTest::buttonCaptionMakesNoMnemonic() {
     QFETCH(QString, text);
     QFETCH(QString, qtText);
 
@@ -379,7 +379,7 @@ void ControlModelTest::buttonCaptionMakesNoMnemonic() {
     QVERIFY(button.shortcut().isEmpty());
 }
 
-void ControlModelTest::titleShowsPlaceholder_data() {
+void ControlPropertiesTest::titleShowsPlaceholder_data() {
     QTest::addColumn<QString>("title");
 
     QTest::newRow("placeholder") << "[*]";
@@ -389,7 +389,7 @@ void ControlModelTest::titleShowsPlaceholder_data() {
     QTest::newRow("plain") << "暮雪心笺 2.0";
 }
 
-void ControlModelTest::titleShowsPlaceholder() {
+void ControlPropertiesTest::titleShowsPlaceholder() {
     QFETCH(QString, title);
 
     QWidget window;
@@ -403,7 +403,7 @@ void ControlModelTest::titleShowsPlaceholder() {
     QCOMPARE(window.windowHandle()->title(), title);
 }
 
-void ControlModelTest::longTextsShowTheirBeginning_data() {
+void ControlPropertiesTest::longTextsShowTheirBeginning_data() {
     QTest::addColumn<QString>("control");  // "label", "button" or "title"
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -425,7 +425,7 @@ void ControlModelTest::longTextsShowTheirBeginning_data() {
     }
 }
 
-void ControlModelTest::longTextsShowTheirBeginning() {
+void ControlPropertiesTest::longTextsShowTheirBeginning() {
     QFETCH(QString, control);
     QFETCH(QString, text);
     QFETCH(QString, shown);
@@ -456,7 +456,7 @@ void ControlModelTest::longTextsShowTheirBeginning() {
     }
 }
 
-void ControlModelTest::tagsRoundTrip() {
+void ControlPropertiesTest::tagsRoundTrip() {
     QPushButton* link = m_window->C_zdy(1);
     QVERIFY(windows::tag(link).isEmpty());
     windows::setTag(link, QStringLiteral("http://127.0.0.1/anli.html"));
@@ -468,7 +468,7 @@ void ControlModelTest::tagsRoundTrip() {
     QVERIFY(windows::tag(link).isEmpty());
 }
 
-void ControlModelTest::pictureBoxScale_data() {
+void ControlPropertiesTest::pictureBoxScale_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("width");
@@ -479,7 +479,7 @@ void ControlModelTest::pictureBoxScale_data() {
     QTest::newRow("Picjb(4), in twips") << "Picjb" << 4 << 3735.0 << 555.0;
 }
 
-void ControlModelTest::pictureBoxScale() {
+void ControlPropertiesTest::pictureBoxScale() {
     QFETCH(QString, name);
     QFETCH(int, index);
     QFETCH(double, width);
@@ -495,7 +495,7 @@ void ControlModelTest::pictureBoxScale() {
     QVERIFY(box->focusPolicy() & Qt::TabFocus);
 }
 
-void ControlModelTest::pictureBoxForeColor() {
+void ControlPropertiesTest::pictureBoxForeColor() {
     PictureBox box;
     box.setForeColor(rgbColour(0, 0, 255));
     QCOMPARE(box.foreColor(), rgbColour(0, 0, 255));
@@ -508,5 +508,5 @@ void ControlModelTest::pictureBoxForeColor() {
     QCOMPARE(box.scaleHeight(), 450.0);
 }
 
-QTEST_MAIN(ControlModelTest)
-#include "controlmodel_test.moc"
+QTEST_MAIN(ControlPropertiesTest)
+#include "controlproperties_test.moc"
