@@ -9,7 +9,8 @@ import subprocess
 import sys
 import time
 
-from clientsession import LOOPBACK_NO_PROXY, Stub, XvfbDisplay, children, descendants
+from clientsession import (LOOPBACK_NO_PROXY, Stub, XvfbDisplay, child_processes,
+                           descendant_processes)
 
 SAMPLE_S = 0.005
 PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
@@ -27,7 +28,7 @@ def now_ns():
 
 def tree_of(pid):
     """The process and every process below it."""
-    return [pid] + descendants(pid)
+    return [pid] + descendant_processes(pid)
 
 
 def resident_bytes(pids):
@@ -88,13 +89,13 @@ class Session:
         left after 10 seconds)."""
         deadline = time.monotonic() + 10
         while True:
-            left = [pid for pid in children(os.getpid()) if pid not in self.keep]
+            left = [pid for pid in child_processes(os.getpid()) if pid not in self.keep]
             for pid in left:
                 try:
                     os.waitpid(pid, os.WNOHANG)
                 except ChildProcessError:
                     pass
-            left = [pid for pid in children(os.getpid()) if pid not in self.keep]
+            left = [pid for pid in child_processes(os.getpid()) if pid not in self.keep]
             if not left:
                 return
             if time.monotonic() > deadline:

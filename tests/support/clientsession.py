@@ -523,13 +523,13 @@ def processes():
     return found
 
 
-def children(pid, found=None):
+def child_processes(pid, found=None):
     """The direct children of `pid`, zombies included (their parent has yet to reap them)."""
     found = processes() if found is None else found
     return [child for child, (_, ppid, _, _) in found.items() if ppid == pid]
 
 
-def descendants(pid, found=None):
+def descendant_processes(pid, found=None):
     """Every process below `pid` (children, their children, ...), zombies included, in no
     order: the parent links of /proc/PID/stat, walked as tests/support/processtree.cpp
     walks them."""
@@ -551,7 +551,7 @@ def tree_of(pid):
     names."""
     found = processes()
     members = {p for p, (_, _, session, _) in found.items() if session == pid}
-    members.update(descendants(pid, found))
+    members.update(descendant_processes(pid, found))
     return {p: found[p][3] for p in members if found[p][0] != "Z"}
 
 
