@@ -4,7 +4,6 @@
 #include "windows/demoengine_location.h"
 #include "windows/demoenginemodule.h"
 
-#include "platform/failure.h"
 #include "platform/messagebox.h"
 #include "platform/runtime.h"
 #include "platform/webengineenv.h"
@@ -61,15 +60,6 @@ const char kFirstPageState[] =
     "(function () { try { if (location.href === 'about:blank') { return 0; }"
     " return document.body ? 2 : 1;"
     " } catch (e) { return 0; } })();";
-
-// The bound on a first page that shows nothing, or 0 for none (no options installed).
-int firstPageBoundMs() {
-    try {
-        return platform::runtime().httpTimeoutMs;
-    } catch (const Failure&) {
-        return 0;
-    }
-}
 
 // The page's question in the program's own box, titled as its other boxes are; the text
 // stays plain text.
@@ -267,8 +257,8 @@ void DemoView::checkFirstPage() {
     if (m_pageShown) {
         return;
     }
-    const int bound = firstPageBoundMs();
-    if (bound > 0 && m_firstPageSince.elapsed() >= bound) {
+    // The bound on a first page that shows nothing: the phase time-out in force.
+    if (m_firstPageSince.elapsed() >= platform::runtime().httpTimeoutMs) {
         // Nothing to show so far: nothing is shown of it (the engine, stopped, would end the
         // document it has and draw it, a white frame), and what lies beneath stays in sight.
         m_firstPageStopped = true;
