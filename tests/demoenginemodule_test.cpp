@@ -153,8 +153,19 @@ void DemoEngineModuleTest::theEngineLeavesTheProcesssLoggingAlone() {
     host.resize(400, 300);
     g_making = true;
     std::unique_ptr<DemoEngine> engine(make(&host, DemoEngine::Events()));
-    g_making = false;
     QVERIFY(engine);
+    QStringList steps;
+    DemoEngine::Start start = DemoEngine::Start::Going;
+    while (start == DemoEngine::Start::Going) {
+        const char* step = "";
+        start = engine->startStep(&step);
+        steps.append(QString::fromLatin1(step));
+    }
+    g_making = false;
+    QVERIFY(start == DemoEngine::Start::Ready);
+    QCOMPARE(steps, (QStringList{QStringLiteral("share context"), QStringLiteral("quick window"),
+                                 QStringLiteral("engine types"), QStringLiteral("page QML"),
+                                 QStringLiteral("page in host")}));
 
     QVERIFY(qInstallMessageHandler(hear) == &hear);  // still the program's
     const QStringList during = heard();

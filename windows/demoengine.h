@@ -15,11 +15,11 @@ class QWindow;
 // of its own (libkeyword_demoengine.so) that DemoView loads the first time it is asked for a
 // page, so that a program that never shows the page never loads the engine.
 //
-// keyword_make_demo_engine(host, events) makes the page inside `host`, filling it, hidden
-// until the host is shown; the engine object is the host's to delete, and deleting it
-// removes the page from the host. It returns nullptr, and makes nothing, where the engine
-// cannot draw (no OpenGL context can be made). The events are called on the window thread, never
-// after the engine is deleted.
+// keyword_make_demo_engine(host, events) makes the engine object for a page inside `host`,
+// and nothing more: the engine starts in steps (startStep), each short, so that the window
+// thread goes back to its events between them. The engine object is the host's to delete,
+// at any step, and deleting it removes the page from the host. The events are called on the
+// window thread, never after the engine is deleted.
 class DemoEngine {
 public:
     // What the page asks the user (its alert, confirm or prompt), its text as the page gave
@@ -60,6 +60,16 @@ public:
 
     virtual ~DemoEngine() = default;
 
+    // Where the engine's start stands after a step.
+    enum class Start { Going, Ready, Failed };
+    // Runs the next step of the engine's start and names it in *step (a static text): the
+    // OpenGL context its drawing shares, the Quick window, the engine's QML types, the
+    // page's QML (the browser engine's own start), the page in the host, filling it, hidden
+    // until the host is shown. Returns Going while steps remain, Ready after the last, and
+    // Failed where the engine cannot draw (no OpenGL context can be made); the engine is
+    // then of no use. Nothing below is called before Ready.
+    virtual Start startStep(const char** step) = 0;
+
     virtual void load(const QUrl& url) = 0;
     // Loads the page shown again (with a new renderer process, after one has ended).
     virtual void reload() = 0;
@@ -91,7 +101,7 @@ inline constexpr char kMakeDemoEngineSymbol[] = "keyword_make_demo_engine";
 // built with, and the program takes no module of another (see windows/demoenginemodule.h).
 // One more whenever anything above changes in a way that a module built before would not
 // match: the class, its events, the entry point.
-inline constexpr int kDemoEngineInterface = 1;
+inline constexpr int kDemoEngineInterface = 2;
 // The module's interface version, given by a function of this name (a module older than the
 // version has none).
 using DemoEngineInterface = int (*)();

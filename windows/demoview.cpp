@@ -91,21 +91,77 @@ DemoView::~DemoView() {
     disconnect(qGuiApp, nullptr, this, nullptr);
     disconnect(qApp, nullptr, this, nullptr);
     m_engine.reset();
+    m_startingEngine.reset();
 }
 
-bool DemoView::loadEngine() {
-    if (m_engine || m_engineFailed) {
-        return bool(m_engine);
+void DemoView::engineFailed(const QString& why) {
+    m_engineFailed = true;
+    m_startingEngine.reset();
+    m_pendingUrl.clear();
+    std::fprintf(stderr, "keyword-client: the demo page cannot be shown: %s\n", qPrintable(why));
+}
+
+void DemoView::startEngine() {
+    if (m_engine || m_engineFailed || m_engineStarting) {
+        return;
     }
-    platform::prepareWebEngine();
-    QString error;
-    MakeDemoEngine make = engineMaker(&error);
-    if (make == nullptr) {
-        m_engineFailed = true;
-        std::fprintf(stderr, "keyword-client: the demo page cannot be shown: %s\n",
-                     qPrintable(error));
-        return false;
+    m_engineStarting = true;
+    QTimer::singleShot(0, this, &DemoView::runStartStep);
+}
+
+void DemoView::runStartStep() {
+    QElapsedTimer took;
+    took.start();
+    const auto stepDone = [this, &took](const QString& step) {
+        emit engineStartStep(step, took.nsecsElapsed());
+    };
+    if (!m_startingEngine) {
+        platform::prepareWebEngine();
+        QString error;
+        const MakeDemoEngine make = engineMaker(&error);
+        if (make != nullptr) {
+            m_startingEngine.reset(make(this, engineEvents()));
+            if (!m_startingEngine) {
+                error = QStringLiteral("the module made no engine");
+            }
+        }
+        if (!m_startingEngine) {
+            m_engineStarting = false;
+            engineFailed(error);
+        } else {
+            QTimer::singleShot(0, this, &DemoView::runStartStep);
+        }
+        stepDone(QStringLiteral("module"));
+        return;
     }
+    const char* name = "";
+    const DemoEngine::Start start = m_startingEngine->startStep(&name);
+    const QString step = QString::fromLatin1(name);
+    if (start == DemoEngine::Start::Going) {
+        QTimer::singleShot(0, this, &DemoView::runStartStep);
+        stepDone(step);
+        return;
+    }
+    m_engineStarting = false;
+    if (start == DemoEngine::Start::Failed) {
+        engineFailed(QStringLiteral("no OpenGL here"));
+        stepDone(step);
+        return;
+    }
+    m_engine = std::move(m_startingEngine);
+    followFocus();
+    emit innerWidgetChanged();
+    const QUrl url = std::exchange(m_pendingUrl, QUrl());
+    if (!url.isEmpty()) {
+        if (!m_pageShown) {
+            awaitFirstPage();
+        }
+        m_engine->load(url);
+    }
+    stepDone(step);
+}
+
+DemoEngine::Events DemoView::engineEvents() {
     DemoEngine::Events events;
     events.loadFinished = [this](bool ok) {
         // The page, or the engine's error page, unless the view stopped the load itself or
@@ -132,12 +188,10 @@ bool DemoView::loadEngine() {
         m_rendererEnding = true;
         QTimer::singleShot(0, this, &DemoView::onRendererEnded);
     };
-    m_engine.reset(make(this, std::move(events)));
-    if (!m_engine) {
-        m_engineFailed = true;
-        std::fprintf(stderr, "keyword-client: the demo page cannot be shown: no OpenGL here\n");
-        return false;
-    }
+    return events;
+}
+
+void DemoView::followFocus() {
     // The page's window has the keyboard on its own (after a click into it, a Tab onto the
     // view): no widget of the window has the focus meanwhile. The page takes it only when
     // the user goes there: a page that asks for it by itself (an autofocus field, a
@@ -200,8 +254,6 @@ bool DemoView::loadEngine() {
             }
         }
     });
-    emit innerWidgetChanged();
-    return true;
 }
 
 void DemoView::onRendererEnded() {
@@ -230,7 +282,11 @@ void DemoView::onRendererEnded() {
 }
 
 void DemoView::load(const QUrl& url) {
-    if (!loadEngine()) {
+    if (!m_engine) {
+        if (!m_engineFailed) {
+            m_pendingUrl = url;  // loaded once the engine has started
+            startEngine();
+        }
         return;
     }
     if (!m_pageShown) {
@@ -303,7 +359,7 @@ void DemoView::showPageWindow() {
 }
 
 QUrl DemoView::url() const {
-    return m_engine ? m_engine->url() : QUrl();
+    return m_engine ? m_engine->url() : m_pendingUrl;
 }
 
 void DemoView::runJavaScript(const QString& script, std::function<void(const QVariant&)> done) {

@@ -6,10 +6,11 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "windows/demoengine.h"
+
 #include <functional>
 #include <memory>
 
-class DemoEngine;
 class QTimer;
 class QWindow;
 
@@ -32,7 +33,10 @@ class QWindow;
 // own actions, in the interface's language.
 //
 // The browser engine is loaded at the first load(), not before: until then the view is a
-// plain widget, and a window that holds it starts as fast as one without it. The page is
+// plain widget, and a window that holds it starts as fast as one without it. The engine
+// then starts in short steps run from the event loop (its module, its OpenGL context, its
+// Quick window, its QML types, the page, the page in the view), so that the window takes
+// keys and clicks between them; the page is loaded once the engine has started. The page is
 // drawn in a native window of its own inside the view, so that the window around it is
 // never made anew on screen when the page arrives. A Tab onto the view or a click into it
 // gives the page's window the keyboard (and no widget has the focus meanwhile); Tab past
@@ -57,16 +61,18 @@ public:
     // way are dropped.
     ~DemoView() override;
 
-    // Starts loading `url`, loading the engine first if this is the first page. When the
+    // Starts loading `url`, or, if this is the first page, starts the engine and loads the
+    // page once it has started (a later load() before then replaces the address). When the
     // engine cannot be loaded the view stays empty and says why once on stderr.
     void load(const QUrl& url);
-    // The address shown or being loaded; empty before the first load().
+    // The address shown, being loaded or waiting for the engine; empty before the first
+    // load().
     QUrl url() const;
     // Runs `script` in the page's main frame and hands its result to `done` (an invalid
     // value when there is no page); never after the view is gone.
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> done = {});
-    // Whether the engine has been loaded, and the native window the page is drawn in
-    // (nullptr before).
+    // Whether the engine has started, and the native window the page is drawn in (nullptr
+    // before).
     bool engineLoaded() const;
     QWindow* pageWindow() const;
 
@@ -85,6 +91,10 @@ signals:
     // The page's renderer ended under it; `reloading`: the view loads the page again
     // (the first time in the run), else it has hidden.
     void rendererEnded(bool reloading);
+    // A step of the engine's start has run, named as DemoEngine::startStep names it ("module"
+    // for the module's load), in `nanoseconds` on the window thread; after the last,
+    // innerWidgetChanged has come and the page is loading.
+    void engineStartStep(const QString& step, qint64 nanoseconds);
 
 protected:
     bool event(QEvent* event) override;
@@ -92,7 +102,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool loadEngine();
+    void startEngine();
+    void runStartStep();
+    DemoEngine::Events engineEvents();
+    void engineFailed(const QString& why);
+    void followFocus();
     void leavePage(bool forward);
     void giveKeyboardBack();
     void onRendererEnded();
@@ -102,8 +116,11 @@ private:
     void showPageWindow();
     void keepPageSized();
 
-    std::unique_ptr<DemoEngine> m_engine;
+    std::unique_ptr<DemoEngine> m_engine;          // once it has started
+    std::unique_ptr<DemoEngine> m_startingEngine;  // while it starts
+    bool m_engineStarting = false;
     bool m_engineFailed = false;
+    QUrl m_pendingUrl;                // the page to load once the engine has started
     bool m_pageHadKeyboard = false;   // when its window last went to the background
     bool m_userEntersPage = false;    // a click or a Tab into the page, not yet answered
     bool m_reloadedOnce = false;      // after its renderer ended, in this run

@@ -81,15 +81,23 @@ bool ensureShareContext() {
     return true;
 }
 
+// The web engine's QML types, imported on their own, before the page is compiled: the
+// import loads the engine's QML plugin and its libraries, a step of the start of its own.
+void compileEngineImport(QQmlEngine* engine) {
+    // Its errors, if any, are the page's too, and the page's load reports them.
+    QQmlComponent import(engine);
+    import.setData("import QtQml\nimport QtWebEngine\nQtObject {}\n", QUrl());
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // Qt 6.4's registration of the web engine's QML types (at the process's first import of
 // QtWebEngine, on the QML type loader's thread) reports three of the engine's value types as
 // unusable in QML; the page does not use them. The reports come in the toolkit's default
 // category, that of every message logged without one, and a category is all a filter sees:
-// its warnings are off only while that import is made on its own, before the page is
-// compiled, so that the page's own warnings, every other category and the program's message
-// handler are left as they are. Qt 6.8 no longer reports them, and the program's warnings
-// from other threads are not held back there for nothing.
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// its warnings are off only while that import is made, so that the page's own warnings,
+// every other category and the program's message handler are left as they are. Qt 6.8 no
+// longer reports them, and the program's warnings from other threads are not held back
+// there for nothing.
 QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
 std::atomic<bool> g_hidingDefaultWarnings = false;
 
@@ -103,27 +111,22 @@ void withoutDefaultWarnings(QLoggingCategory* category) {
         category->setEnabled(QtWarningMsg, false);
     }
 }
-
 #endif
 
-void registerEngineTypesQuietly([[maybe_unused]] QQmlEngine* engine) {
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    static bool registered = false;
-    if (registered) {
+void importEngineTypes(QQmlEngine* engine) {
+    static bool imported = false;
+    if (imported) {
         return;
     }
-    registered = true;
+    imported = true;
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // A filter of the program's that does not call the one before it would never turn the
     // default category's warnings on again: they are put back as they were.
     QLoggingCategory* const defaultCategory = QLoggingCategory::defaultCategory();
     const bool warningsWereOn = defaultCategory->isWarningEnabled();
     g_hidingDefaultWarnings = true;
     g_previousFilter = QLoggingCategory::installFilter(withoutDefaultWarnings);
-    {
-        // Its errors, if any, are the page's too, and the page's load reports them.
-        QQmlComponent import(engine);
-        import.setData("import QtQml\nimport QtWebEngine\nQtObject {}\n", QUrl());
-    }
+    compileEngineImport(engine);
     g_hidingDefaultWarnings = false;
     // A filter installed meanwhile sits on this one, which now passes everything through:
     // it stays.
@@ -132,34 +135,56 @@ void registerEngineTypesQuietly([[maybe_unused]] QQmlEngine* engine) {
         QLoggingCategory::installFilter(replaced);
     }
     defaultCategory->setEnabled(QtWarningMsg, warningsWereOn);
+#else
+    compileEngineImport(engine);
 #endif
 }
 
 class QuickDemoEngine final : public QObject, public DemoEngine {
     Q_OBJECT
 public:
-    QuickDemoEngine(QWidget* host, Events events) : m_events(std::move(events)) {
-        m_view = new QQuickView;
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setColor(Qt::white);
-        m_view->installEventFilter(this);
-        registerEngineTypesQuietly(m_view->engine());
-        m_view->setSource(QUrl(QStringLiteral("qrc:/keyword-client/demoengine/DemoPage.qml")));
-        m_root = m_view->rootObject();
-        if (m_root == nullptr) {
-            for (const auto& error : m_view->errors()) {
-                std::fprintf(stderr, "keyword-client: %s\n", qPrintable(error.toString()));
-            }
-        } else {
-            m_web = qvariant_cast<QObject*>(m_root->property("view"));
-            connectPage();
+    QuickDemoEngine(QWidget* host, Events events) : m_host(host), m_events(std::move(events)) {}
+
+    Start startStep(const char** step) override {
+        switch (m_nextStep++) {
+            case 0:
+                *step = "share context";
+                return ensureShareContext() ? Start::Going : Start::Failed;
+            case 1:
+                *step = "quick window";
+                m_view = new QQuickView;
+                m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+                m_view->setColor(Qt::white);
+                m_view->installEventFilter(this);
+                return Start::Going;
+            case 2:
+                *step = "engine types";
+                importEngineTypes(m_view->engine());
+                return Start::Going;
+            case 3:
+                *step = "page QML";
+                m_view->setSource(
+                    QUrl(QStringLiteral("qrc:/keyword-client/demoengine/DemoPage.qml")));
+                m_root = m_view->rootObject();
+                if (m_root == nullptr) {
+                    for (const auto& error : m_view->errors()) {
+                        std::fprintf(stderr, "keyword-client: %s\n", qPrintable(error.toString()));
+                    }
+                } else {
+                    m_web = qvariant_cast<QObject*>(m_root->property("view"));
+                    connectPage();
+                }
+                return Start::Going;
+            default:
+                *step = "page in host";
+                // The container takes the window as its child; it is never given the focus
+                // itself: the view around it passes the keyboard on.
+                m_holder = QWidget::createWindowContainer(m_view, m_host);
+                m_holder->setFocusPolicy(Qt::NoFocus);
+                m_holder->setGeometry(m_host->rect());
+                m_holder->show();
+                return Start::Ready;
         }
-        // The container takes the window as its child; it is never given the focus
-        // itself: the view around it passes the keyboard on.
-        m_holder = QWidget::createWindowContainer(m_view, host);
-        m_holder->setFocusPolicy(Qt::NoFocus);
-        m_holder->setGeometry(host->rect());
-        m_holder->show();
     }
 
     ~QuickDemoEngine() override {
@@ -173,7 +198,11 @@ public:
             QMetaObject::invokeMethod(m_question, "dialogReject");
             delete m_question.data();
         }
-        delete m_holder;  // and with it the window and the page
+        if (m_holder != nullptr) {
+            delete m_holder;  // and with it the window and the page
+        } else {
+            delete m_view;  // the start went no further
+        }
     }
 
     void load(const QUrl& url) override {
@@ -469,7 +498,9 @@ private:
         menu->popup(m_holder->mapToGlobal(at));
     }
 
+    QWidget* const m_host;
     Events m_events;
+    int m_nextStep = 0;
     QQuickView* m_view = nullptr;
     QWidget* m_holder = nullptr;
     QObject* m_root = nullptr;
@@ -494,9 +525,6 @@ extern "C" Q_DECL_EXPORT int keyword_demo_engine_interface() {
 
 extern "C" Q_DECL_EXPORT DemoEngine* keyword_make_demo_engine(QWidget* host,
                                                               DemoEngine::Events events) {
-    if (!ensureShareContext()) {
-        return nullptr;
-    }
     return new QuickDemoEngine(host, std::move(events));
 }
 
