@@ -14,7 +14,10 @@
 //   interactive  the first paint of Lyzm or C_gn(0) at which Lyzm shows a captcha (neither
 //                "XXXXXX" nor "正在更新..") and C_gn(0) is enabled
 //   engine       the web view has loaded the browser engine and made its page (its
-//                innerWidgetChanged), all on the window thread
+//                innerWidgetChanged), in steps on the window thread
+//   step_NAME    the end of each step of the engine's start (DemoView::engineStartStep,
+//                spaces in its name as "_"), and with it
+//   took_NAME    the step's own nanoseconds
 //   page         the web view's load-finished of pic_show.html, with view_size W H
 //   page_complete the view's DocumentComplete for it (scroll bars off)
 //   end          the probe ends the program, --probe-linger MS after both interactive
@@ -86,6 +89,13 @@ public:
                 m_report.moment("engine");
             }
         });
+        QObject::connect(view, &DemoView::engineStartStep, this,
+                         [this](const QString& step, qint64 nanoseconds) {
+                             const std::string name =
+                                 QString(step).replace(u' ', u'_').toStdString();
+                             m_report.moment(("step_" + name).c_str());
+                             m_report.line(("took_" + name).c_str(), nanoseconds);
+                         });
         QObject::connect(view, &DemoView::loadFinished, this, [this, view](bool ok) {
             if (ok && !m_page && isDemoPage(view->url())) {
                 m_page = true;
