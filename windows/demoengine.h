@@ -64,10 +64,10 @@ public:
     enum class Start { Going, Ready, Failed };
     // Runs the next step of the engine's start and names it in *step (a static text): the
     // OpenGL context its drawing shares, the Quick window, the engine's QML types, the
-    // page's QML (the browser engine's own start), the page in the host, filling it, hidden
-    // until the host is shown. Returns Going while steps remain, Ready after the last, and
-    // Failed where the engine cannot draw (no OpenGL context can be made); the engine is
-    // then of no use. Nothing below is called before Ready.
+    // page's QML (the browser engine's own start), the page in the host, filling it; its
+    // holder stays hidden until shown (holder()->show()). Returns Going while steps remain, Ready
+    // after the last, and Failed where the engine cannot draw (no OpenGL context can be made); the
+    // engine is then of no use. Nothing below is called before Ready.
     virtual Start startStep(const char** step) = 0;
 
     virtual void load(const QUrl& url) = 0;

@@ -178,11 +178,13 @@ public:
             default:
                 *step = "page in host";
                 // The container takes the window as its child; it is never given the focus
-                // itself: the view around it passes the keyboard on.
+                // itself: the view around it passes the keyboard on. Hidden: the host may be
+                // on screen already, and the page's window, shown, would take the keyboard
+                // before the view follows it.
                 m_holder = QWidget::createWindowContainer(m_view, m_host);
                 m_holder->setFocusPolicy(Qt::NoFocus);
                 m_holder->setGeometry(m_host->rect());
-                m_holder->show();
+                m_holder->hide();
                 return Start::Ready;
         }
     }
