@@ -1,6 +1,7 @@
 #include "windows/demoview.h"
 #include "client/demopage.h"
 #include "support/clientfixture.h"
+#include "support/labelpress.h"
 #include "support/pagescript.h"
 #include "support/processtree.h"
 #include "support/stubcontent.h"
@@ -31,6 +32,9 @@ private slots:
     void aDocumentWithoutBodyCompletesQuietly();
     void localFilesStayOutOfTheView();
     void aPageAskedForBeforeTheFirstLoadKeepsTheRules();
+    void theEngineStartsInStepsAndLoadsTheLastPageAskedFor();
+    void aViewClosedWhileItsEngineStartsGoesQuietly_data();
+    void aViewClosedWhileItsEngineStartsGoesQuietly();
     void aViewClosedWhileItsDocumentCompletesSaysNoMore();
     void newWindowsOfThePageOpenInTheBrowser();
     void aPageWithABadCertificateIsNotShown_data();
@@ -224,6 +228,62 @@ void DemoViewTest::aPageAskedForBeforeTheFirstLoadKeepsTheRules() {
     QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty() && completed.last().first().toUrl() == page,
                              20000);
     QCOMPARE(evaluateInPage(*view, kScrollingCut), QVariant(QStringLiteral("hidden hidden")));
+}
+
+// The engine starts in steps, each from the event loop: load() returns at once, before the
+// engine has loaded, and a second page asked for meanwhile is the one loaded.
+void DemoViewTest::theEngineStartsInStepsAndLoadsTheLastPageAskedFor() {
+    StubContent content;
+    QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
+    QVERIFY(content.put(QStringLiteral("second.html"), kTallPage));
+    StubService server({}, content.path());
+    QVERIFY(server.isRunning());
+    ClientFixture client;
+    DemoView* view = client.window().Web1();
+    QSignalSpy steps(view, &DemoView::engineStartStep);
+    QSignalSpy completed(view, &DemoView::DocumentComplete);
+
+    view->load(QUrl(server.baseUrl() + QStringLiteral("pic_show.html")));
+    QVERIFY(!view->engineLoaded());
+    QCOMPARE(steps.count(), 0);
+    const QUrl second(server.baseUrl() + QStringLiteral("second.html"));
+    view->load(second);
+    QCOMPARE(view->url(), second);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty(), 20000);
+    QCOMPARE(completed.first().first().toUrl(), second);
+    QStringList names;
+    for (const QList<QVariant>& step : steps) {
+        names << step.first().toString();
+        QVERIFY(step.at(1).toLongLong() > 0);
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("module"), QStringLiteral("share context"),
+                                 QStringLiteral("quick window"), QStringLiteral("engine types"),
+                                 QStringLiteral("page QML"), QStringLiteral("page in host")}));
+    QCOMPARE(server.resourcesAsked(), QStringList{QStringLiteral("second.html")});
+}
+
+void DemoViewTest::aViewClosedWhileItsEngineStartsGoesQuietly_data() {
+    QTest::addColumn<int>("stepsRun");
+    for (int steps = 0; steps <= 5; ++steps) {
+        QTest::addRow("after %d steps", steps) << steps;
+    }
+}
+
+// The window closed at any step of the engine's start: the start ends with the view, and
+// nothing of it runs later.
+void DemoViewTest::aViewClosedWhileItsEngineStartsGoesQuietly() {
+    QFETCH(int, stepsRun);
+    auto view = std::make_unique<DemoView>();
+    view->resize(653, 465);
+    view->show();
+    QSignalSpy steps(view.get(), &DemoView::engineStartStep);
+    view->load(QUrl(QStringLiteral("about:blank")));
+    QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= stepsRun, 20000);
+    view.reset();
+    // What the view had queued for its next step went with it: the event loop runs on past
+    // where it would have come (the sanitized run would see a step run on the gone view).
+    QVERIFY(queuedEventsRan());
 }
 
 // A view closed while the script that ends its document's loading still runs says no more:
