@@ -259,13 +259,14 @@ void DemoViewTest::theEngineStartsInStepsAndLoadsTheLastPageAskedFor() {
     }
     QCOMPARE(names, (QStringList{QStringLiteral("module"), QStringLiteral("share context"),
                                  QStringLiteral("quick window"), QStringLiteral("engine types"),
-                                 QStringLiteral("page QML"), QStringLiteral("page in host")}));
+                                 QStringLiteral("page QML"), QStringLiteral("page in host"),
+                                 QStringLiteral("first load")}));
     QCOMPARE(server.resourcesAsked(), QStringList{QStringLiteral("second.html")});
 }
 
 void DemoViewTest::aViewClosedWhileItsEngineStartsGoesQuietly_data() {
     QTest::addColumn<int>("stepsRun");
-    for (int steps = 0; steps <= 5; ++steps) {
+    for (int steps = 0; steps <= 6; ++steps) {
         QTest::addRow("after %d steps", steps) << steps;
     }
 }

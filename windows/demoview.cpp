@@ -151,14 +151,20 @@ void DemoView::runStartStep() {
     m_engine = std::move(m_startingEngine);
     followFocus();
     emit innerWidgetChanged();
-    const QUrl url = std::exchange(m_pendingUrl, QUrl());
-    if (!url.isEmpty()) {
-        if (!m_pageShown) {
-            awaitFirstPage();
-        }
-        m_engine->load(url);
-    }
     stepDone(step);
+    // The page's load starts the engine's navigation, a step of its own.
+    QTimer::singleShot(0, this, [this] {
+        QElapsedTimer loading;
+        loading.start();
+        const QUrl url = std::exchange(m_pendingUrl, QUrl());
+        if (!url.isEmpty()) {
+            if (!m_pageShown) {
+                awaitFirstPage();
+            }
+            m_engine->load(url);
+        }
+        emit engineStartStep(QStringLiteral("first load"), loading.nsecsElapsed());
+    });
 }
 
 DemoEngine::Events DemoView::engineEvents() {
@@ -282,6 +288,7 @@ void DemoView::onRendererEnded() {
 }
 
 void DemoView::load(const QUrl& url) {
+    m_pendingUrl.clear();
     if (!m_engine) {
         if (!m_engineFailed) {
             m_pendingUrl = url;  // loaded once the engine has started
@@ -359,7 +366,10 @@ void DemoView::showPageWindow() {
 }
 
 QUrl DemoView::url() const {
-    return m_engine ? m_engine->url() : m_pendingUrl;
+    if (!m_pendingUrl.isEmpty()) {
+        return m_pendingUrl;
+    }
+    return m_engine ? m_engine->url() : QUrl();
 }
 
 void DemoView::runJavaScript(const QString& script, std::function<void(const QVariant&)> done) {

@@ -92,8 +92,8 @@ signals:
     // (the first time in the run), else it has hidden.
     void rendererEnded(bool reloading);
     // A step of the engine's start has run, named as DemoEngine::startStep names it ("module"
-    // for the module's load), in `nanoseconds` on the window thread; after the last,
-    // innerWidgetChanged has come and the page is loading.
+    // for the module's load, "first load" for the start of the page's load, the last), in
+    // `nanoseconds` on the window thread. innerWidgetChanged comes before the first load.
     void engineStartStep(const QString& step, qint64 nanoseconds);
 
 protected:
