@@ -163,8 +163,8 @@ void DemoEngineModuleTest::theEngineLeavesTheProcesssLoggingAlone() {
     }
     g_making = false;
     QVERIFY(start == DemoEngine::Start::Ready);
-    QCOMPARE(steps, (QStringList{QStringLiteral("share context"), QStringLiteral("quick window"),
-                                 QStringLiteral("engine types"), QStringLiteral("page QML"),
+    QCOMPARE(steps, (QStringList{QStringLiteral("quick window"), QStringLiteral("engine types"),
+                                 QStringLiteral("browser"), QStringLiteral("page QML"),
                                  QStringLiteral("page in host")}));
 
     QVERIFY(qInstallMessageHandler(hear) == &hear);  // still the program's

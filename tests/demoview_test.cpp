@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -231,7 +232,9 @@ void DemoViewTest::aPageAskedForBeforeTheFirstLoadKeepsTheRules() {
 }
 
 // The engine starts in steps, each from the event loop: load() returns at once, before the
-// engine has loaded, and a second page asked for meanwhile is the one loaded.
+// engine has loaded, and a second page asked for meanwhile is the one loaded. A timer of
+// the program's that falls due during a step runs before the next step: the event loop
+// takes what is due (timers, the user's input) between any two.
 void DemoViewTest::theEngineStartsInStepsAndLoadsTheLastPageAskedFor() {
     StubContent content;
     QVERIFY(content.put(QStringLiteral("pic_show.html"), kTallPage));
@@ -242,6 +245,22 @@ void DemoViewTest::theEngineStartsInStepsAndLoadsTheLastPageAskedFor() {
     DemoView* view = client.window().Web1();
     QSignalSpy steps(view, &DemoView::engineStartStep);
     QSignalSpy completed(view, &DemoView::DocumentComplete);
+    // What ran, in order: the steps, those of 2 ms or more marked, and the ticks of a 1 ms
+    // timer between them, one entry for a run of ticks.
+    const QString tick = QStringLiteral("tick");
+    QStringList order;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        if (order.isEmpty() || order.last() != tick) {
+            order << tick;
+        }
+    });
+    connect(view, &DemoView::engineStartStep, this, [&order](const QString& step, qint64 ns) {
+        order << (ns >= 2'000'000 ? step + QStringLiteral(" (long)") : step);
+    });
+    ticks.start();
 
     view->load(QUrl(server.baseUrl() + QStringLiteral("pic_show.html")));
     QVERIFY(!view->engineLoaded());
@@ -257,16 +276,23 @@ void DemoViewTest::theEngineStartsInStepsAndLoadsTheLastPageAskedFor() {
         names << step.first().toString();
         QVERIFY(step.at(1).toLongLong() > 0);
     }
-    QCOMPARE(names, (QStringList{QStringLiteral("module"), QStringLiteral("share context"),
+    QCOMPARE(names, (QStringList{QStringLiteral("share context"), QStringLiteral("module"),
                                  QStringLiteral("quick window"), QStringLiteral("engine types"),
-                                 QStringLiteral("page QML"), QStringLiteral("page in host"),
-                                 QStringLiteral("first load")}));
+                                 QStringLiteral("browser"), QStringLiteral("page QML"),
+                                 QStringLiteral("page in host"), QStringLiteral("first load")}));
     QCOMPARE(server.resourcesAsked(), QStringList{QStringLiteral("second.html")});
+    for (qsizetype at = 0; at + 1 < order.size(); ++at) {
+        if (order.at(at).endsWith(QLatin1String(" (long)"))) {
+            QVERIFY2(order.at(at + 1) == tick, qPrintable(order.join(QStringLiteral(", "))));
+        }
+    }
+    QVERIFY2(order.filter(QStringLiteral(" (long)")).size() >= 3,
+             qPrintable(order.join(QStringLiteral(", "))));
 }
 
 void DemoViewTest::aViewClosedWhileItsEngineStartsGoesQuietly_data() {
     QTest::addColumn<int>("stepsRun");
-    for (int steps = 0; steps <= 6; ++steps) {
+    for (int steps = 0; steps <= 7; ++steps) {
         QTest::addRow("after %d steps", steps) << steps;
     }
 }

@@ -63,9 +63,10 @@ public:
     // Where the engine's start stands after a step.
     enum class Start { Going, Ready, Failed };
     // Runs the next step of the engine's start and names it in *step (a static text): the
-    // OpenGL context its drawing shares, the Quick window, the engine's QML types, the
-    // page's QML (the browser engine's own start), the page in the host, filling it; its
-    // holder stays hidden until shown (holder()->show()). Returns Going while steps remain, Ready
+    // Quick window (and the OpenGL context its drawing shares, where the host has not had
+    // the toolkit's global share context made), the engine's QML types, the browser
+    // engine's own start, the page's QML, the page in the host, filling it; its holder stays
+    // hidden until shown (holder()->show()). Returns Going while steps remain, Ready
     // after the last, and Failed where the engine cannot draw (no OpenGL context can be made); the
     // engine is then of no use. Nothing below is called before Ready.
     virtual Start startStep(const char** step) = 0;

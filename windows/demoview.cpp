@@ -3,6 +3,7 @@
 #include "windows/demoengine.h"
 #include "windows/demoengine_location.h"
 #include "windows/demoenginemodule.h"
+#include "windows/sharecontext.h"
 
 #include "platform/messagebox.h"
 #include "platform/runtime.h"
@@ -84,7 +85,14 @@ void askUser(const DemoEngine::Question& question, const DemoEngine::Answer& ans
 
 }  // namespace
 
-DemoView::DemoView(QWidget* parent) : QWidget(parent) {}
+DemoView::DemoView(QWidget* parent) : QWidget(parent), m_nextStartStep(new QTimer(this)) {
+    // A timer rather than a queued call: the event loop runs the timers that are due (the
+    // window's own among them) and takes the user's input before each step, so that two
+    // steps never run back to back.
+    m_nextStartStep->setSingleShot(true);
+    m_nextStartStep->setInterval(0);
+    connect(m_nextStartStep, &QTimer::timeout, this, &DemoView::runStartStep);
+}
 
 DemoView::~DemoView() {
     // Closing the page moves the keyboard between windows; the view no longer follows.
@@ -106,7 +114,7 @@ void DemoView::startEngine() {
         return;
     }
     m_engineStarting = true;
-    QTimer::singleShot(0, this, &DemoView::runStartStep);
+    m_nextStartStep->start();
 }
 
 void DemoView::runStartStep() {
@@ -115,6 +123,37 @@ void DemoView::runStartStep() {
     const auto stepDone = [this, &took](const QString& step) {
         emit engineStartStep(step, took.nsecsElapsed());
     };
+    if (m_engine) {
+        // The page's load starts the engine's navigation, the last step.
+        const QUrl url = std::exchange(m_pendingUrl, QUrl());
+        if (!url.isEmpty()) {
+            if (!m_pageShown) {
+                awaitFirstPage();
+            }
+            m_engine->load(url);
+        }
+        stepDone(QStringLiteral("first load"));
+        return;
+    }
+    if (!m_shareContextSettled) {
+        windows::ShareContext& context = windows::ShareContext::instance();
+        context.make();
+        if (!context.made() && !context.failed()) {
+            // Made away from the window thread: the start goes on once it is.
+            connect(&context, &windows::ShareContext::settled, this, &DemoView::runStartStep,
+                    Qt::SingleShotConnection);
+            return;
+        }
+        m_shareContextSettled = true;
+        if (context.failed()) {
+            m_engineStarting = false;
+            engineFailed(QStringLiteral("no OpenGL here"));
+        } else {
+            m_nextStartStep->start();
+        }
+        stepDone(QStringLiteral("share context"));
+        return;
+    }
     if (!m_startingEngine) {
         platform::prepareWebEngine();
         QString error;
@@ -129,7 +168,7 @@ void DemoView::runStartStep() {
             m_engineStarting = false;
             engineFailed(error);
         } else {
-            QTimer::singleShot(0, this, &DemoView::runStartStep);
+            m_nextStartStep->start();
         }
         stepDone(QStringLiteral("module"));
         return;
@@ -138,7 +177,7 @@ void DemoView::runStartStep() {
     const DemoEngine::Start start = m_startingEngine->startStep(&name);
     const QString step = QString::fromLatin1(name);
     if (start == DemoEngine::Start::Going) {
-        QTimer::singleShot(0, this, &DemoView::runStartStep);
+        m_nextStartStep->start();
         stepDone(step);
         return;
     }
@@ -152,19 +191,7 @@ void DemoView::runStartStep() {
     followFocus();
     emit innerWidgetChanged();
     stepDone(step);
-    // The page's load starts the engine's navigation, a step of its own.
-    QTimer::singleShot(0, this, [this] {
-        QElapsedTimer loading;
-        loading.start();
-        const QUrl url = std::exchange(m_pendingUrl, QUrl());
-        if (!url.isEmpty()) {
-            if (!m_pageShown) {
-                awaitFirstPage();
-            }
-            m_engine->load(url);
-        }
-        emit engineStartStep(QStringLiteral("first load"), loading.nsecsElapsed());
-    });
+    m_nextStartStep->start();
 }
 
 DemoEngine::Events DemoView::engineEvents() {

@@ -34,9 +34,10 @@ class QWindow;
 //
 // The browser engine is loaded at the first load(), not before: until then the view is a
 // plain widget, and a window that holds it starts as fast as one without it. The engine
-// then starts in short steps run from the event loop (its module, its OpenGL context, its
-// Quick window, its QML types, the page, the page in the view), so that the window takes
-// keys and clicks between them; the page is loaded once the engine has started. The page is
+// then starts in short steps run from the event loop (the OpenGL context its drawing
+// shares, made on a thread of its own, then its module, its Quick window, its QML types, the
+// browser engine's own start, the page, the page in the view), so that the window takes keys
+// and clicks between them; the page is loaded once the engine has started. The page is
 // drawn in a native window of its own inside the view, so that the window around it is
 // never made anew on screen when the page arrives. A Tab onto the view or a click into it
 // gives the page's window the keyboard (and no widget has the focus meanwhile); Tab past
@@ -91,8 +92,9 @@ signals:
     // The page's renderer ended under it; `reloading`: the view loads the page again
     // (the first time in the run), else it has hidden.
     void rendererEnded(bool reloading);
-    // A step of the engine's start has run, named as DemoEngine::startStep names it ("module"
-    // for the module's load, "first load" for the start of the page's load, the last), in
+    // A step of the engine's start has run, named as DemoEngine::startStep names it ("share
+    // context" once the OpenGL context is there, the first, "module" for the module's load,
+    // "first load" for the start of the page's load, the last), in
     // `nanoseconds` on the window thread. innerWidgetChanged comes before the first load.
     void engineStartStep(const QString& step, qint64 nanoseconds);
 
@@ -119,6 +121,8 @@ private:
     std::unique_ptr<DemoEngine> m_engine;          // once it has started
     std::unique_ptr<DemoEngine> m_startingEngine;  // while it starts
     bool m_engineStarting = false;
+    bool m_shareContextSettled = false;  // made (or found impossible) for the engine's start
+    QTimer* m_nextStartStep;             // runs the next step of the engine's start
     bool m_engineFailed = false;
     QUrl m_pendingUrl;                // the page to load once the engine has started
     bool m_pageHadKeyboard = false;   // when its window last went to the background

@@ -67,7 +67,9 @@ bool isUsersPress(const QEvent* event) {
 
 // The engine draws in OpenGL contexts that share their textures with the one made here,
 // as the toolkit makes it at start-up for programs that link the engine from the start.
-// False where no OpenGL context can be made: the engine cannot draw there.
+// The program's host has it made away from the window thread before the engine starts;
+// made here, on the window thread, for a host that has not. False where no OpenGL context
+// can be made: the engine cannot draw there.
 bool ensureShareContext() {
     if (qt_gl_global_share_context() != nullptr) {
         return true;
@@ -140,6 +142,18 @@ void importEngineTypes(QQmlEngine* engine) {
 #endif
 }
 
+// The browser engine's own start (its processes and threads) and the profile that the page
+// uses, the toolkit's default one, made before the page: the longest single call of the
+// engine's start, and a step of its own.
+void startBrowser(QQmlEngine* engine) {
+    QQmlComponent profile(engine);
+    profile.setData(
+        "import QtQml\nimport QtWebEngine\n"
+        "QtObject { readonly property QtObject profile: WebEngine.defaultProfile }\n",
+        QUrl());
+    delete profile.create();
+}
+
 class QuickDemoEngine final : public QObject, public DemoEngine {
     Q_OBJECT
 public:
@@ -148,18 +162,22 @@ public:
     Start startStep(const char** step) override {
         switch (m_nextStep++) {
             case 0:
-                *step = "share context";
-                return ensureShareContext() ? Start::Going : Start::Failed;
-            case 1:
                 *step = "quick window";
+                if (!ensureShareContext()) {
+                    return Start::Failed;
+                }
                 m_view = new QQuickView;
                 m_view->setResizeMode(QQuickView::SizeRootObjectToView);
                 m_view->setColor(Qt::white);
                 m_view->installEventFilter(this);
                 return Start::Going;
-            case 2:
+            case 1:
                 *step = "engine types";
                 importEngineTypes(m_view->engine());
+                return Start::Going;
+            case 2:
+                *step = "browser";
+                startBrowser(m_view->engine());
                 return Start::Going;
             case 3:
                 *step = "page QML";
