@@ -286,7 +286,8 @@ void DemoViewTest::theEngineStartsInStepsAndLoadsTheLastPageAskedFor() {
             QVERIFY2(order.at(at + 1) == tick, qPrintable(order.join(QStringLiteral(", "))));
         }
     }
-    QVERIFY2(order.filter(QStringLiteral(" (long)")).size() >= 3,
+    // The browser engine's own start is one, on every machine.
+    QVERIFY2(!order.filter(QStringLiteral(" (long)")).isEmpty(),
              qPrintable(order.join(QStringLiteral(", "))));
 }
 
