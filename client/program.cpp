@@ -7,10 +7,13 @@
 #include "client/session.h"
 #include "platform/application.h"
 #include "platform/fontwarmup.h"
+#include "platform/httpclient.h"
 #include "platform/interfacelanguage.h"
 #include "platform/startenvironment.h"
 #include "platform/webengineenv.h"
 #include "windows/fmain.h"
+
+#include <QTimer>
 
 #include <cstdio>
 
@@ -80,6 +83,9 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         hooks.windowReady(session.window());
     }
     session.window().show();
+    // The start sequence waits for the main window's start timer; the first exchange's
+    // set-up is done meanwhile.
+    QTimer::singleShot(0, [] { platform::prepareHttp(); });
     return app.exec();
 }
 

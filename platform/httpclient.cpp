@@ -434,6 +434,10 @@ HttpResult httpExchange(const HttpRequest& request, const HttpLimits& limits) {
     return exchange.run();
 }
 
+void prepareHttp() {
+    ensureCurlInitialised();
+}
+
 QByteArray userAgent() {
     return QByteArrayLiteral("keyword-client/" KC_VERSION);
 }

@@ -77,4 +77,8 @@ HttpResult httpExchange(const HttpRequest& request, const HttpLimits& limits);
 // The User-Agent value sent with every request.
 QByteArray userAgent();
 
+// The HTTP library's one-time set-up (its TLS library's among it), done now rather than at
+// the first exchange: for a program to call while it waits for something anyway.
+void prepareHttp();
+
 }  // namespace platform

@@ -310,6 +310,8 @@ void FmainTest::windowFrame() {
 }
 
 void FmainTest::windowIcon() {
+    // Set from the event loop, after the window is built.
+    QTRY_VERIFY(!m_window->windowIcon().isNull());
     const QList<QSize> sizes = m_window->windowIcon().availableSizes();
     QCOMPARE(sizes, QList<QSize>{QSize(64, 64)});
     const QImage image(QStringLiteral(":/windows/fmain-icon.png"));

@@ -61,7 +61,9 @@ Fmain::Fmain(const QString& supportQqNumber, QWidget* parent) : QWidget(parent) 
     setFixedSize(kInnerWidth, kInnerHeight);
     // The title until the configuration document gives one: the application's, as built.
     windows::setTitle(this, QString::fromUtf8(builddefaults::kAppTitle));
-    setWindowIcon(QIcon(kWindowIcon));
+    // From the event loop: reading the icon has the toolkit look through its image plugins,
+    // which the window's first paint does without.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(kWindowIcon)); });
     // Controls without a font of their own use this one.
     setFont(windows::songtiFont(9));
     QPalette palette = this->palette();
