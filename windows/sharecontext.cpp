@@ -68,6 +68,9 @@ void ShareContext::make() {
             // Handed to the window thread, where the engine's contexts take it as their
             // share; it is current nowhere.
             context->moveToThread(windowThread);
+            // With its group, which the last context of it deletes: from the event loop of
+            // the group's thread, where this one has none.
+            context->shareGroup()->moveToThread(windowThread);
             m_made = context;
         } else {
             delete context;
