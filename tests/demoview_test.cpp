@@ -36,6 +36,8 @@ private slots:
     void theEngineStartsInStepsAndLoadsTheLastPageAskedFor();
     void aViewClosedWhileItsEngineStartsGoesQuietly_data();
     void aViewClosedWhileItsEngineStartsGoesQuietly();
+    void aViewClosedByWhatItReportsOfItsStartGoesQuietly_data();
+    void aViewClosedByWhatItReportsOfItsStartGoesQuietly();
     void aViewClosedWhileItsDocumentCompletesSaysNoMore();
     void newWindowsOfThePageOpenInTheBrowser();
     void aPageWithABadCertificateIsNotShown_data();
@@ -311,6 +313,38 @@ void DemoViewTest::aViewClosedWhileItsEngineStartsGoesQuietly() {
     view.reset();
     // What the view had queued for its next step went with it: the event loop runs on past
     // where it would have come (the sanitized run would see a step run on the gone view).
+    QVERIFY(queuedEventsRan());
+}
+
+void DemoViewTest::aViewClosedByWhatItReportsOfItsStartGoesQuietly_data() {
+    QTest::addColumn<QString>("report");
+    for (const char* step : {"share context", "module", "quick window", "engine types", "browser",
+                             "page QML", "page in host", "first load"}) {
+        QTest::newRow(step) << QString::fromLatin1(step);
+    }
+    QTest::newRow("inner widget") << QString();
+}
+
+// A receiver of the view's report of a step (or of its page's holder, empty `report`) that
+// closes the view at once, within the report: the view does nothing more after it, and the
+// start ends with it.
+void DemoViewTest::aViewClosedByWhatItReportsOfItsStartGoesQuietly() {
+    QFETCH(QString, report);
+    auto* view = new DemoView;
+    view->resize(653, 465);
+    view->show();
+    QSignalSpy destroyed(view, &QObject::destroyed);
+    if (report.isEmpty()) {
+        connect(view, &DemoView::innerWidgetChanged, this, [view] { delete view; });
+    } else {
+        connect(view, &DemoView::engineStartStep, this, [view, report](const QString& step) {
+            if (step == report) {
+                delete view;
+            }
+        });
+    }
+    view->load(QUrl(QStringLiteral("about:blank")));
+    QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, 20000);
     QVERIFY(queuedEventsRan());
 }
 

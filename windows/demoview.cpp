@@ -189,9 +189,13 @@ void DemoView::runStartStep() {
     }
     m_engine = std::move(m_startingEngine);
     followFocus();
-    emit innerWidgetChanged();
-    stepDone(step);
     m_nextStartStep->start();
+    // Its receivers may close the view, at once.
+    const QPointer<DemoView> self = this;
+    emit innerWidgetChanged();
+    if (self) {
+        stepDone(step);
+    }
 }
 
 DemoEngine::Events DemoView::engineEvents() {

@@ -17,10 +17,12 @@ namespace windows {
 class ShareContext final : public QObject {
     Q_OBJECT
 public:
-    // The program's, made on first use as a child of the application.
+    // The program's, made on first use as a child of the application; one application's
+    // context goes with it, and an application made after it has a new one.
     static ShareContext& instance();
 
-    // Starts making the context, unless it is made, being made, or cannot be made here.
+    // Starts making the context, unless it is made, being made, or cannot be made here. A
+    // program without a QGuiApplication (a QCoreApplication's, or none yet) has failed().
     void make();
     bool made() const;
     // No OpenGL context could be made here: the engine cannot draw.
