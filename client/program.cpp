@@ -11,9 +11,8 @@
 #include "platform/interfacelanguage.h"
 #include "platform/startenvironment.h"
 #include "platform/webengineenv.h"
+#include "windows/firstpaint.h"
 #include "windows/fmain.h"
-
-#include <QTimer>
 
 #include <cstdio>
 
@@ -84,8 +83,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     }
     session.window().show();
     // The start sequence waits for the main window's start timer; the first exchange's
-    // set-up is done meanwhile.
-    QTimer::singleShot(0, [] { platform::prepareHttp(); });
+    // set-up is done meanwhile, once the window is drawn.
+    windows::afterFirstPaint(&session.window(), [] { platform::prepareHttp(); });
     return app.exec();
 }
 

@@ -310,7 +310,9 @@ void FmainTest::windowFrame() {
 }
 
 void FmainTest::windowIcon() {
-    // Set from the event loop, after the window is built.
+    // Set once the window has been drawn: its first sight does without.
+    QVERIFY(m_window->windowIcon().isNull());
+    m_window->show();
     QTRY_VERIFY(!m_window->windowIcon().isNull());
     const QList<QSize> sizes = m_window->windowIcon().availableSizes();
     QCOMPARE(sizes, QList<QSize>{QSize(64, 64)});

@@ -6,6 +6,7 @@
 #include "windows/controlcolours.h"
 #include "windows/controlproperties.h"
 #include "windows/demoview.h"
+#include "windows/firstpaint.h"
 #include "windows/fonts.h"
 #include "windows/pressablelabel.h"
 
@@ -61,9 +62,9 @@ Fmain::Fmain(const QString& supportQqNumber, QWidget* parent) : QWidget(parent) 
     setFixedSize(kInnerWidth, kInnerHeight);
     // The title until the configuration document gives one: the application's, as built.
     windows::setTitle(this, QString::fromUtf8(builddefaults::kAppTitle));
-    // From the event loop: reading the icon has the toolkit look through its image plugins,
-    // which the window's first paint does without.
-    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(kWindowIcon)); });
+    // Once the window is drawn: reading the icon has the toolkit look through its image
+    // plugins, which the window's first sight does without.
+    windows::afterFirstPaint(this, [this] { setWindowIcon(QIcon(kWindowIcon)); });
     // Controls without a font of their own use this one.
     setFont(windows::songtiFont(9));
     QPalette palette = this->palette();
