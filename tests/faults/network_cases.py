@@ -156,6 +156,16 @@ def oversize(ctx):
     peak = {}
 
     def baseline(client):
+        # The page's first drawing goes on in the client's process after its load (the
+        # engine's drawing thread and its software rasteriser); the baseline is taken once
+        # the resident size has held for a moment, so that it does not count as the reply's.
+        steady_since, last = time.monotonic(), client.status_field("VmRSS")
+        give_up = steady_since + 5
+        while time.monotonic() - steady_since < 0.3 and time.monotonic() < give_up:
+            time.sleep(0.05)
+            now = client.status_field("VmRSS")
+            if abs(now - last) > 1024:
+                steady_since, last = time.monotonic(), now
         client.reset_peak_memory()
         peak["before"] = client.status_field("VmRSS")
 
