@@ -12,22 +12,22 @@ namespace {
 class FirstPaintWatch final : public QObject {
 public:
     FirstPaintWatch(QWidget* window, std::function<void()> work)
-        : QObject(window), m_window(window), m_work(std::move(work)) {
+        : QObject(window), m_work(std::move(work)) {
         window->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The window's own paint event opens the pass that paints its controls; the work
-        // comes after the whole pass, from the event loop.
-        if (watched == m_window && event->type() == QEvent::Paint && m_work) {
-            QTimer::singleShot(0, m_window, std::exchange(m_work, {}));
+        // comes after the whole pass, from the event loop. Paints before this watch is gone
+        // find the work taken.
+        if (watched == parent() && event->type() == QEvent::Paint && m_work) {
+            QTimer::singleShot(0, parent(), std::exchange(m_work, {}));
             deleteLater();
         }
         return false;
     }
 
 private:
-    QWidget* const m_window;
     std::function<void()> m_work;
 };
 
