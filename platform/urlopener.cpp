@@ -32,10 +32,18 @@ bool startDesktopOpener(const QUrl& url) {
     return startDetachedProcess(program, {url.toEncoded(QUrl::FullyEncoded)}, startEnvironment());
 }
 
+constexpr const char* kOpenedSchemes[] = {"http", "https", "mailto", "tencent"};
+
 class DesktopOpener : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // The toolkit keeps a handler until it is unset; it is not to outlive its object.
+    ~DesktopOpener() override {
+        for (const char* scheme : kOpenedSchemes) {
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        }
+    }
 public slots:
     void open(const QUrl& url) { openerFailed = !startDesktopOpener(url); }
 };
@@ -44,7 +52,7 @@ public slots:
 
 void useDesktopOpener(QObject* owner) {
     auto* opener = new DesktopOpener(owner);
-    for (const char* scheme : {"http", "https", "mailto", "tencent"}) {
+    for (const char* scheme : kOpenedSchemes) {
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), opener, "open");
     }
 }
