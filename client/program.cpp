@@ -6,6 +6,7 @@
 #include "client/mainwindowevents.h"
 #include "client/session.h"
 #include "platform/application.h"
+#include "platform/displayloss.h"
 #include "platform/fontwarmup.h"
 #include "platform/httpclient.h"
 #include "platform/interfacelanguage.h"
@@ -69,6 +70,9 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     platform::startReadingFontConfiguration();
     platform::quietToolkitDiagnostics();
     platform::Application app(argc, argv);
+    // Whatever the program is doing when the display goes, it ends there and then; the
+    // engine's threads are not left running under a process that takes itself down.
+    platform::endAtOnceWhenTheDisplayIsLost();
     QApplication::setApplicationName(QStringLiteral("keyword-client"));
     // The interface is Chinese on every desktop, the toolkit's own texts included.
     platform::useChineseInterface(app);

@@ -1,0 +1,210 @@
+#include "platform/displayloss.h"
+#include "platform/application.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// A program on an X display of its own loses it: the server ends, or closes the program's
+// connection. The program is this test's own executable, started again as a window with an
+// exit handler registered before its application, as the libraries register theirs when
+// they are loaded. That handler stands for one that waits for a thread that never comes back:
+// it leaves a mark and then waits for good. The program must end at once with status 1 and
+// never reach it; a program that ends by itself still runs it.
+class DisplayLossTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theProgramEndsWithoutItsExitHandlers_data();
+    void theProgramEndsWithoutItsExitHandlers();
+};
+
+namespace {
+
+enum class Loss { ServerEnds, ConnectionClosed, None };
+
+char g_mark[4096];
+bool g_handlerWaits = false;
+
+void markingExitHandler() {
+    const int file = ::open(g_mark, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file >= 0) {
+        (void)!::write(file, "ran\n", 4);
+        ::close(file);
+    }
+    while (g_handlerWaits) {
+        ::pause();
+    }
+}
+
+// The program: "--window MARK wait|return". Prints "shown <window id>" once its window is
+// on the display; with "return" it then quits by itself.
+int runWindow(int argc, char** argv) {
+    std::snprintf(g_mark, sizeof g_mark, "%s", argv[2]);
+    g_handlerWaits = std::strcmp(argv[3], "wait") == 0;
+    std::atexit(markingExitHandler);
+    platform::Application app(argc, argv);
+    platform::endAtOnceWhenTheDisplayIsLost();
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return 3;
+    }
+    std::printf("shown %llu\n", static_cast<unsigned long long>(window.winId()));
+    std::fflush(stdout);
+    if (!g_handlerWaits) {
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    }
+    return app.exec();
+}
+
+struct XServer {
+    QProcess process;
+    QString display;
+
+    bool start() {
+        process.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+             QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+             QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        const QDeadlineTimer deadline(30000);
+        while (!process.canReadLine() && process.state() != QProcess::NotRunning &&
+               !deadline.hasExpired()) {
+            process.waitForReadyRead(100);
+        }
+        const QByteArray number = process.readLine().trimmed();
+        if (number.isEmpty()) {
+            return false;
+        }
+        display = QStringLiteral(":") + QString::fromLatin1(number);
+        return true;
+    }
+
+    ~XServer() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+// Has the X server close the window's client connection, as xkill does.
+bool closeConnectionOf(const QString& display, quint32 window) {
+    xcb_connection_t* const connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_generic_error_t* const error =
+        xcb_request_check(connection, xcb_kill_client_checked(connection, window));
+    const bool closed = error == nullptr;
+    std::free(error);
+    xcb_disconnect(connection);
+    return closed;
+}
+
+}  // namespace
+
+void DisplayLossTest::theProgramEndsWithoutItsExitHandlers_data() {
+    QTest::addColumn<int>("loss");
+    QTest::addColumn<QString>("loggingRules");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("handlersRun");
+
+    const int serverEnds = int(Loss::ServerEnds);
+    QTest::newRow("the X server ends") << serverEnds << QString() << 1 << false;
+    QTest::newRow("the X server ends, the toolkit's warnings filtered out")
+        << serverEnds << QStringLiteral("*.warning=false") << 1 << false;
+    QTest::newRow("the server closes the program's connection")
+        << int(Loss::ConnectionClosed) << QString() << 1 << false;
+    QTest::newRow("the program quits while the display stands")
+        << int(Loss::None) << QString() << 0 << true;
+}
+
+void DisplayLossTest::theProgramEndsWithoutItsExitHandlers() {
+    QFETCH(int, loss);
+    QFETCH(QString, loggingRules);
+    QFETCH(int, status);
+    QFETCH(bool, handlersRun);
+
+    XServer server;
+    QVERIFY2(server.start(), "Xvfb did not start");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString mark = folder.filePath(QStringLiteral("exit-handler-ran"));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server.display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!loggingRules.isEmpty()) {
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+    }
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS"))) {
+        // The sanitized build: the program is this test's window, its leaks are not the
+        // question, and the search for them at the end is no part of ending at once.
+        environment.insert(
+            QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    }
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const bool lost = loss != int(Loss::None);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--window"), mark,
+                   lost ? QStringLiteral("wait") : QStringLiteral("return")});
+    QVERIFY(program.waitForStarted());
+    const QDeadlineTimer shownBy(30000);
+    while (!program.canReadLine() && program.state() != QProcess::NotRunning &&
+           !shownBy.hasExpired()) {
+        program.waitForReadyRead(100);
+    }
+    const QByteArray shown = program.readLine().trimmed();
+    QVERIFY2(shown.startsWith("shown "), shown.constData());
+
+    if (loss == int(Loss::ServerEnds)) {
+        server.process.terminate();
+        QVERIFY(server.process.waitForFinished(10000));
+    } else if (loss == int(Loss::ConnectionClosed)) {
+        QVERIFY(closeConnectionOf(server.display, shown.mid(6).toUInt()));
+    }
+    // The exit handler that waits would hold the program for good: a program still running
+    // after this is one that ran it.
+    const bool ended = program.waitForFinished(20000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    QVERIFY2(ended, QFile::exists(mark) ? "the program did not end: it ran its exit handlers"
+                                        : "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QCOMPARE(QFile::exists(mark), handlersRun);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--window") == 0) {
+        return runWindow(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    DisplayLossTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "displayloss_test.moc"
