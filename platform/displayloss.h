@@ -14,9 +14,19 @@ namespace platform {
 // for good. Ending without them is how the program always ends (endProgramNow); it keeps
 // nothing for them to write.
 //
-// Call it after the QGuiApplication is made; each later application is watched in turn.
-// Without an X display (offscreen, Wayland) it does nothing. An exit() while the display
-// still stands runs the handlers as always.
+// Call it after the QGuiApplication is made, and again for each later one: it watches the
+// latest, and forgets each before it closes its connection. Without an X display (offscreen,
+// Wayland) it does nothing. An exit() while the display still stands runs the handlers as
+// always.
+//
+// The toolkit's word comes as a plain warning (the default category's), so the first call
+// installs a message handler and a category filter, each passing on to the one before it:
+// plain warnings always reach the handler, which writes those that the logging rules show
+// (QT_LOGGING_RULES="*.warning=false" hides them, as always). A message handler or category
+// filter installed later must pass on to the one it replaces (a handler that does not also
+// writes the plain warnings that the rules hide); where the word does not come through,
+// exit() still runs the handlers registered after the first call (libraries loaded later,
+// statics made on first use) before the program ends.
 void endAtOnceWhenTheDisplayIsLost();
 
 }  // namespace platform

@@ -51,18 +51,45 @@ void markingExitHandler() {
     }
 }
 
-// The program: "--window MARK wait|return". Prints "shown <window id>" once its window is
-// on the display; with "return" it then quits by itself.
+// A window of the application on the display.
+bool showWindow(QWidget& window) {
+    window.resize(200, 100);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// The program: "--window MARK wait|return before|after APPLICATIONS". Prints "shown <window
+// id>" once its window is on the display; with "return" it then quits by itself. Its exit
+// handler is registered before its application, or after the call, as a library loaded later
+// (the web engine's, with the scene graph's) and any static made on first use register
+// theirs. With two applications, the first shows a window and goes before the second is
+// made: a warning in between must not read the connection that the first closed.
 int runWindow(int argc, char** argv) {
     std::snprintf(g_mark, sizeof g_mark, "%s", argv[2]);
     g_handlerWaits = std::strcmp(argv[3], "wait") == 0;
-    std::atexit(markingExitHandler);
+    const bool handlerAfter = std::strcmp(argv[4], "after") == 0;
+    const int applications = std::atoi(argv[5]);
+    if (!handlerAfter) {
+        std::atexit(markingExitHandler);
+    }
+    for (int earlier = 1; earlier < applications; ++earlier) {
+        platform::Application app(argc, argv);
+        platform::endAtOnceWhenTheDisplayIsLost();
+        QWidget window;
+        if (!showWindow(window)) {
+            return 3;
+        }
+    }
+    if (applications > 1) {
+        qWarning("the first application is gone");
+    }
     platform::Application app(argc, argv);
     platform::endAtOnceWhenTheDisplayIsLost();
+    if (handlerAfter) {
+        std::atexit(markingExitHandler);
+    }
     QWidget window;
-    window.resize(200, 100);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
+    if (!showWindow(window)) {
         return 3;
     }
     std::printf("shown %llu\n", static_cast<unsigned long long>(window.winId()));
@@ -124,22 +151,46 @@ bool closeConnectionOf(const QString& display, quint32 window) {
 void DisplayLossTest::theProgramEndsWithoutItsExitHandlers_data() {
     QTest::addColumn<int>("loss");
     QTest::addColumn<QString>("loggingRules");
+    QTest::addColumn<bool>("handlerAfter");
+    QTest::addColumn<int>("applications");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("handlersRun");
 
     const int serverEnds = int(Loss::ServerEnds);
-    QTest::newRow("the X server ends") << serverEnds << QString() << 1 << false;
+    const int connectionClosed = int(Loss::ConnectionClosed);
+    const int none = int(Loss::None);
+    const QString warningsFiltered = QStringLiteral("*.warning=false");
+    const QString allFiltered = QStringLiteral("*=false");
+    QTest::newRow("the X server ends") << serverEnds << QString() << false << 1 << 1 << false;
     QTest::newRow("the X server ends, the toolkit's warnings filtered out")
-        << serverEnds << QStringLiteral("*.warning=false") << 1 << false;
+        << serverEnds << warningsFiltered << false << 1 << 1 << false;
+    QTest::newRow("the X server ends, an exit handler registered later")
+        << serverEnds << QString() << true << 1 << 1 << false;
+    QTest::newRow("the X server ends, the warnings filtered out, an exit handler registered later")
+        << serverEnds << warningsFiltered << true << 1 << 1 << false;
     QTest::newRow("the server closes the program's connection")
-        << int(Loss::ConnectionClosed) << QString() << 1 << false;
+        << connectionClosed << QString() << false << 1 << 1 << false;
+    QTest::newRow(
+        "the server closes the connection, all messages filtered out, an exit handler "
+        "registered later")
+        << connectionClosed << allFiltered << true << 1 << 1 << false;
+    QTest::newRow("the X server ends under the second of two applications")
+        << serverEnds << QString() << true << 2 << 1 << false;
+    QTest::newRow("the server closes the connection of the second of two applications")
+        << connectionClosed << QString() << false << 2 << 1 << false;
     QTest::newRow("the program quits while the display stands")
-        << int(Loss::None) << QString() << 0 << true;
+        << none << QString() << false << 1 << 0 << true;
+    QTest::newRow("the program quits while the display stands, an exit handler registered later")
+        << none << QString() << true << 1 << 0 << true;
+    QTest::newRow("the second of two applications quits while the display stands")
+        << none << QString() << true << 2 << 0 << true;
 }
 
 void DisplayLossTest::theProgramEndsWithoutItsExitHandlers() {
     QFETCH(int, loss);
     QFETCH(QString, loggingRules);
+    QFETCH(bool, handlerAfter);
+    QFETCH(int, applications);
     QFETCH(int, status);
     QFETCH(bool, handlersRun);
 
@@ -164,11 +215,12 @@ void DisplayLossTest::theProgramEndsWithoutItsExitHandlers() {
             environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     }
     program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const bool lost = loss != int(Loss::None);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--window"), mark,
-                   lost ? QStringLiteral("wait") : QStringLiteral("return")});
+    program.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--window"), mark, lost ? QStringLiteral("wait") : QStringLiteral("return"),
+         handlerAfter ? QStringLiteral("after") : QStringLiteral("before"),
+         QString::number(applications)});
     QVERIFY(program.waitForStarted());
     const QDeadlineTimer shownBy(30000);
     while (!program.canReadLine() && program.state() != QProcess::NotRunning &&
@@ -176,6 +228,9 @@ void DisplayLossTest::theProgramEndsWithoutItsExitHandlers() {
         program.waitForReadyRead(100);
     }
     const QByteArray shown = program.readLine().trimmed();
+    if (!shown.startsWith("shown ")) {
+        std::fputs(program.readAllStandardError().constData(), stderr);
+    }
     QVERIFY2(shown.startsWith("shown "), shown.constData());
 
     if (loss == int(Loss::ServerEnds)) {
@@ -193,13 +248,22 @@ void DisplayLossTest::theProgramEndsWithoutItsExitHandlers() {
     }
     QVERIFY2(ended, QFile::exists(mark) ? "the program did not end: it ran its exit handlers"
                                         : "the program did not end");
+    const QByteArray written = program.readAllStandardError();
+    std::fputs(written.constData(), stderr);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), status);
     QCOMPARE(QFile::exists(mark), handlersRun);
+    // The toolkit's word is written where the rules show warnings, and only there.
+    if (lost) {
+        QCOMPARE(written.contains("X11 connection broke"), loggingRules.isEmpty());
+    }
+    if (applications > 1) {
+        QVERIFY(written.contains("the first application is gone"));
+    }
 }
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--window") == 0) {
+    if (argc == 6 && std::strcmp(argv[1], "--window") == 0) {
         return runWindow(argc, argv);
     }
     QCoreApplication app(argc, argv);
