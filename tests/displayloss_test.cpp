@@ -15,16 +15,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+// Last: its macros (None, Bool, Status) would clash with names above.
+#include <X11/Xlib.h>
+
 // A program on an X display of its own loses it: the server ends, or closes the program's
 // connection. The program is this test's own executable, started again as a window with an
 // exit handler registered before its application, as the libraries register theirs when
-// they are loaded. That handler stands for one that waits for a thread that never comes back:
-// it leaves a mark and then waits for good. The program must end at once with status 1 and
-// never reach it; a program that ends by itself still runs it.
+// they are loaded, or after the call. That handler stands for one that waits for a thread
+// that never comes back: it leaves a mark and then waits for good. The program must end at
+// once with status 1 and never reach it, whichever thread sees the loss and whatever the
+// logging rules hide; a program that ends by itself still runs it.
 class DisplayLossTest : public QObject {
     Q_OBJECT
 
@@ -35,7 +40,7 @@ private slots:
 
 namespace {
 
-enum class Loss { ServerEnds, ConnectionClosed, None };
+enum class Loss { ServerEnds, ConnectionClosed, Kept };
 
 char g_mark[4096];
 bool g_handlerWaits = false;
@@ -58,31 +63,40 @@ bool showWindow(QWidget& window) {
     return QTest::qWaitForWindowExposed(&window);
 }
 
-// The program: "--window MARK wait|return before|after APPLICATIONS". Prints "shown <window
-// id>" once its window is on the display; with "return" it then quits by itself. Its exit
-// handler is registered before its application, or after the call, as a library loaded later
-// (the web engine's, with the scene graph's) and any static made on first use register
-// theirs. With two applications, the first shows a window and goes before the second is
-// made: a warning in between must not read the connection that the first closed.
+// The program: "--window MARK wait|return [OPTION]...". Prints "shown <window id>" once its
+// window is on the display; with "return" it then quits by itself. Its exit handler is
+// registered before its application, or with "handler-after" after the call, as a library
+// loaded later (the web engine's, with the scene graph's) and any static made on first use
+// register theirs. The other options:
+// - "two-applications": a first application shows a window and goes before the second is
+//   made; a warning in between must not read the connection that the first closed;
+// - "xlib-thread": the main thread takes no more events once the window shows, while a
+//   thread keeps asking the server through Xlib, whose I/O error handler sees the loss;
+// - "warning-thread": a thread writes warnings all along.
 int runWindow(int argc, char** argv) {
     std::snprintf(g_mark, sizeof g_mark, "%s", argv[2]);
     g_handlerWaits = std::strcmp(argv[3], "wait") == 0;
-    const bool handlerAfter = std::strcmp(argv[4], "after") == 0;
-    const int applications = std::atoi(argv[5]);
+    const auto option = [argc, argv](const char* name) {
+        for (int i = 4; i < argc; ++i) {
+            if (std::strcmp(argv[i], name) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool handlerAfter = option("handler-after");
     if (!handlerAfter) {
         std::atexit(markingExitHandler);
     }
-    for (int earlier = 1; earlier < applications; ++earlier) {
-        platform::Application app(argc, argv);
+    if (option("two-applications")) {
+        platform::Application first(argc, argv);
         platform::endAtOnceWhenTheDisplayIsLost();
         QWidget window;
         if (!showWindow(window)) {
             return 3;
         }
     }
-    if (applications > 1) {
-        qWarning("the first application is gone");
-    }
+    qWarning("the program's own warning");
     platform::Application app(argc, argv);
     platform::endAtOnceWhenTheDisplayIsLost();
     if (handlerAfter) {
@@ -92,8 +106,27 @@ int runWindow(int argc, char** argv) {
     if (!showWindow(window)) {
         return 3;
     }
+    if (option("warning-thread")) {
+        std::thread([] {
+            for (;;) {
+                qWarning("a thread's warning");
+            }
+        }).detach();
+    }
     std::printf("shown %llu\n", static_cast<unsigned long long>(window.winId()));
     std::fflush(stdout);
+    if (option("xlib-thread")) {
+        Display* const display =
+            app.nativeInterface<QNativeInterface::QX11Application>()->display();
+        std::thread([display] {
+            for (;;) {
+                XSync(display, False);
+            }
+        }).detach();
+        for (;;) {
+            ::pause();
+        }
+    }
     if (!g_handlerWaits) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }
@@ -151,46 +184,57 @@ bool closeConnectionOf(const QString& display, quint32 window) {
 void DisplayLossTest::theProgramEndsWithoutItsExitHandlers_data() {
     QTest::addColumn<int>("loss");
     QTest::addColumn<QString>("loggingRules");
-    QTest::addColumn<bool>("handlerAfter");
-    QTest::addColumn<int>("applications");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("handlersRun");
 
     const int serverEnds = int(Loss::ServerEnds);
     const int connectionClosed = int(Loss::ConnectionClosed);
-    const int none = int(Loss::None);
-    const QString warningsFiltered = QStringLiteral("*.warning=false");
-    const QString allFiltered = QStringLiteral("*=false");
-    QTest::newRow("the X server ends") << serverEnds << QString() << false << 1 << 1 << false;
+    const int none = int(Loss::Kept);
+    const QString warningsHidden = QStringLiteral("*.warning=false");
+    const QString allHidden = QStringLiteral("*=false");
+    const QString handlerAfter = QStringLiteral("handler-after");
+    const QString twoApplications = QStringLiteral("two-applications");
+    const QString xlibThread = QStringLiteral("xlib-thread");
+    const QString warningThread = QStringLiteral("warning-thread");
+    QTest::newRow("the X server ends") << serverEnds << QString() << QStringList() << 1 << false;
     QTest::newRow("the X server ends, the toolkit's warnings filtered out")
-        << serverEnds << warningsFiltered << false << 1 << 1 << false;
+        << serverEnds << warningsHidden << QStringList() << 1 << false;
     QTest::newRow("the X server ends, an exit handler registered later")
-        << serverEnds << QString() << true << 1 << 1 << false;
+        << serverEnds << QString() << QStringList{handlerAfter} << 1 << false;
     QTest::newRow("the X server ends, the warnings filtered out, an exit handler registered later")
-        << serverEnds << warningsFiltered << true << 1 << 1 << false;
+        << serverEnds << warningsHidden << QStringList{handlerAfter} << 1 << false;
     QTest::newRow("the server closes the program's connection")
-        << connectionClosed << QString() << false << 1 << 1 << false;
+        << connectionClosed << QString() << QStringList() << 1 << false;
     QTest::newRow(
         "the server closes the connection, all messages filtered out, an exit handler "
         "registered later")
-        << connectionClosed << allFiltered << true << 1 << 1 << false;
+        << connectionClosed << allHidden << QStringList{handlerAfter} << 1 << false;
+    QTest::newRow("the X server ends, seen by a thread in Xlib")
+        << serverEnds << QString() << QStringList{xlibThread} << 1 << false;
+    QTest::newRow(
+        "the server closes the connection, seen by a thread in Xlib, the warnings "
+        "filtered out, an exit handler registered later")
+        << connectionClosed << warningsHidden << QStringList{xlibThread, handlerAfter} << 1
+        << false;
+    QTest::newRow("the X server ends while a thread writes warnings filtered out")
+        << serverEnds << warningsHidden << QStringList{warningThread, handlerAfter} << 1 << false;
     QTest::newRow("the X server ends under the second of two applications")
-        << serverEnds << QString() << true << 2 << 1 << false;
+        << serverEnds << QString() << QStringList{twoApplications, handlerAfter} << 1 << false;
     QTest::newRow("the server closes the connection of the second of two applications")
-        << connectionClosed << QString() << false << 2 << 1 << false;
+        << connectionClosed << QString() << QStringList{twoApplications} << 1 << false;
     QTest::newRow("the program quits while the display stands")
-        << none << QString() << false << 1 << 0 << true;
+        << none << QString() << QStringList() << 0 << true;
     QTest::newRow("the program quits while the display stands, an exit handler registered later")
-        << none << QString() << true << 1 << 0 << true;
+        << none << QString() << QStringList{handlerAfter} << 0 << true;
     QTest::newRow("the second of two applications quits while the display stands")
-        << none << QString() << true << 2 << 0 << true;
+        << none << QString() << QStringList{twoApplications, handlerAfter} << 0 << true;
 }
 
 void DisplayLossTest::theProgramEndsWithoutItsExitHandlers() {
     QFETCH(int, loss);
     QFETCH(QString, loggingRules);
-    QFETCH(bool, handlerAfter);
-    QFETCH(int, applications);
+    QFETCH(QStringList, options);
     QFETCH(int, status);
     QFETCH(bool, handlersRun);
 
@@ -215,12 +259,11 @@ void DisplayLossTest::theProgramEndsWithoutItsExitHandlers() {
             environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     }
     program.setProcessEnvironment(environment);
-    const bool lost = loss != int(Loss::None);
-    program.start(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--window"), mark, lost ? QStringLiteral("wait") : QStringLiteral("return"),
-         handlerAfter ? QStringLiteral("after") : QStringLiteral("before"),
-         QString::number(applications)});
+    const bool lost = loss != int(Loss::Kept);
+    program.start(QCoreApplication::applicationFilePath(),
+                  QStringList{QStringLiteral("--window"), mark,
+                              lost ? QStringLiteral("wait") : QStringLiteral("return")} +
+                      options);
     QVERIFY(program.waitForStarted());
     const QDeadlineTimer shownBy(30000);
     while (!program.canReadLine() && program.state() != QProcess::NotRunning &&
@@ -257,13 +300,13 @@ void DisplayLossTest::theProgramEndsWithoutItsExitHandlers() {
     if (lost) {
         QCOMPARE(written.contains("X11 connection broke"), loggingRules.isEmpty());
     }
-    if (applications > 1) {
-        QVERIFY(written.contains("the first application is gone"));
-    }
+    QCOMPARE(written.contains("the program's own warning"), loggingRules.isEmpty());
+    QCOMPARE(written.contains("a thread's warning"),
+             loggingRules.isEmpty() && options.contains(QStringLiteral("warning-thread")));
 }
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::strcmp(argv[1], "--window") == 0) {
+    if (argc >= 4 && std::strcmp(argv[1], "--window") == 0) {
         return runWindow(argc, argv);
     }
     QCoreApplication app(argc, argv);
