@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace platform {
@@ -108,6 +109,14 @@ void endAtOnceWhenTheDisplayIsLost() {
         g_previousFilter = QLoggingCategory::installFilter(nullptr);
         QLoggingCategory::installFilter(filterCategory);
         ::on_exit(onExit, nullptr);
+        // A thread that writes to the server after it went (Xlib's, the toolkit's flush)
+        // would otherwise end the program by SIGPIPE before anything sees the loss; with
+        // the signal ignored, the write fails and the connection says why. The web engine
+        // ignores it too, once it runs; programs started for the user get the default back.
+        struct sigaction ignored {};
+        ignored.sa_handler = SIG_IGN;
+        sigemptyset(&ignored.sa_mask);
+        ::sigaction(SIGPIPE, &ignored, nullptr);
     });
     {
         const std::lock_guard<std::mutex> lock(g_connectionLock);

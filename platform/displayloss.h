@@ -14,6 +14,9 @@ namespace platform {
 // for good. Ending without them is how the program always ends (endProgramNow); it keeps
 // nothing for them to write.
 //
+// SIGPIPE is ignored from the first call on: a write to the server that went fails, and
+// the loss is seen, rather than the signal ending the program from whichever thread wrote.
+//
 // Call it after the QGuiApplication is made, and again for each later one: it watches the
 // latest, and forgets each before it closes its connection. Without an X display (offscreen,
 // Wayland) it does nothing. An exit() while the display still stands runs the handlers as
