@@ -1,5 +1,7 @@
 #include "displayloss.h"
 
+#include "programexit.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -8,13 +10,11 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include <signal.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -35,11 +35,6 @@ bool displayLost() {
     return g_connection != nullptr && xcb_connection_has_error(g_connection) != 0;
 }
 
-[[noreturn]] void endAtOnce(int status) {
-    std::fflush(nullptr);
-    ::_exit(status);
-}
-
 bool isDefaultCategory(const char* name) {
     return name == nullptr || std::strcmp(name, "default") == 0;
 }
@@ -55,7 +50,7 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
         g_previousHandler(type, context, text);
     }
     if (displayLost()) {
-        endAtOnce(1);
+        exitWithoutHandlers(1);
     }
 }
 
@@ -79,7 +74,7 @@ void filterCategory(QLoggingCategory* category) {
 // own that were loaded with the program.
 void onExit(int status, void*) {
     if (displayLost()) {
-        endAtOnce(status);
+        exitWithoutHandlers(status);
     }
 }
 

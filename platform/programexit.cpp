@@ -18,8 +18,12 @@ void endProgramNow() {
     if (const EndProgramHandler handler = handlerSlot()) {
         handler();
     }
+    exitWithoutHandlers(0);
+}
+
+void exitWithoutHandlers(int status) {
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
 }
 
 EndProgramHandler setEndProgramHandler(EndProgramHandler handler) {

@@ -9,6 +9,11 @@ namespace platform {
 // installed, the process exits with status 0 without running destructors or handlers.
 [[noreturn]] void endProgramNow();
 
+// Writes out what the C streams hold and ends the process with `status`, running no exit
+// handler, destructor or installed handler: the way out of endProgramNow, and of any end
+// that must not take down what other threads still use.
+[[noreturn]] void exitWithoutHandlers(int status);
+
 // What a replacement handler may throw to unwind instead of exiting, so that a test can
 // observe the end and keep its process. Not derived from Failure: no trap catches it.
 struct ProgramEnded {};

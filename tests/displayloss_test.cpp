@@ -133,6 +133,17 @@ int runWindow(int argc, char** argv) {
     return app.exec();
 }
 
+// The next line the process prints on its standard output, trimmed; empty when it ends or
+// the time passes first.
+QByteArray firstLineWithin(QProcess& process, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!process.canReadLine() && process.state() != QProcess::NotRunning &&
+           !deadline.hasExpired()) {
+        process.waitForReadyRead(100);
+    }
+    return process.readLine().trimmed();
+}
+
 struct XServer {
     QProcess process;
     QString display;
@@ -143,12 +154,7 @@ struct XServer {
             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
              QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
              QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        const QDeadlineTimer deadline(30000);
-        while (!process.canReadLine() && process.state() != QProcess::NotRunning &&
-               !deadline.hasExpired()) {
-            process.waitForReadyRead(100);
-        }
-        const QByteArray number = process.readLine().trimmed();
+        const QByteArray number = firstLineWithin(process, 30000);
         if (number.isEmpty()) {
             return false;
         }
@@ -265,12 +271,7 @@ void DisplayLossTest::theProgramEndsWithoutItsExitHandlers() {
                               lost ? QStringLiteral("wait") : QStringLiteral("return")} +
                       options);
     QVERIFY(program.waitForStarted());
-    const QDeadlineTimer shownBy(30000);
-    while (!program.canReadLine() && program.state() != QProcess::NotRunning &&
-           !shownBy.hasExpired()) {
-        program.waitForReadyRead(100);
-    }
-    const QByteArray shown = program.readLine().trimmed();
+    const QByteArray shown = firstLineWithin(program, 30000);
     if (!shown.startsWith("shown ")) {
         std::fputs(program.readAllStandardError().constData(), stderr);
     }
