@@ -10,10 +10,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The toolkit's own texts in Simplified Chinese whatever the system's language, which
 // ctest sets for this program (C, then en_US.UTF-8), with the user's own formats kept.
@@ -57,15 +61,36 @@ bool anyContains(const QStringList& texts, const QString& part) {
 }
 
 // A loopback port that nothing listens on: taken from the system, then let go.
-quint16 closedPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
-        return 0;
+// A loopback port that refuses connections for as long as this lives: bound, never
+// listening. A port merely found free could be taken meanwhile by a server of a test
+// running beside this one, whose answer would then be the page.
+class RefusingPort {
+public:
+    RefusingPort() : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 &&
+            ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
     }
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
+    ~RefusingPort() {
+        if (m_socket >= 0) {
+            ::close(m_socket);
+        }
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    int m_socket;
+    quint16 m_port = 0;
+};
 
 }  // namespace
 
@@ -165,7 +190,8 @@ void InterfaceLanguageTest::webViewContextMenuIsChinese() {
 }
 
 void InterfaceLanguageTest::theEnginesErrorPageIsChinese() {
-    const quint16 port = closedPort();
+    const RefusingPort refusing;
+    const quint16 port = refusing.port();
     QVERIFY(port != 0);
     DemoView view;
     view.resize(653, 465);
